@@ -1,0 +1,31 @@
+// Registers the .Call routines and closes every other way of reaching them.
+
+#include <R_ext/Rdynload.h>
+
+#include "kivund.h"
+
+namespace {
+
+// R stores every routine as a DL_FUNC. Going through void (*)() is the cast
+// between function types that compilers accept without a warning.
+#define CALL_ROUTINE(name, n_args) \
+  { #name, reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(&name)), n_args }
+
+const R_CallMethodDef call_routines[] = {
+    CALL_ROUTINE(as_grouped_week_from_date, 3),
+    CALL_ROUTINE(as_date_from_isoweek, 1),
+    CALL_ROUTINE(as_date_from_epiweek, 1),
+    CALL_ROUTINE(as_date_from_yearweek, 2),
+    {nullptr, nullptr, 0}};
+
+#undef CALL_ROUTINE
+
+}  // namespace
+
+extern "C" attribute_visible void R_init_kivund(DllInfo *dll) {
+  R_registerRoutines(dll, nullptr, call_routines, nullptr, nullptr);
+  // No lookup by symbol-table search, and no call by a name string: only the
+  // registered symbol objects (C_*) reach the routines.
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, TRUE);
+}

@@ -1,0 +1,21 @@
+#ifndef KIVUND_WEEK_KERNELS_H
+#define KIVUND_WEEK_KERNELS_H
+
+// Whole-vector loops over raw pointers. They call no R API (only R's length
+// type is borrowed), so the routines in conversions.cpp own every allocation,
+// check and error.
+
+#include <Rinternals.h>
+
+namespace kivund {
+
+// Week index of each day, on the grid of firstday f (1..7).
+void group_int_days(const int *days, int *weeks, R_xlen_t n, int firstday);
+void group_double_days(const double *days, int *weeks, R_xlen_t n, int firstday);
+
+// First day of each week, on the grid of any non-missing firstday.
+void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday);
+
+}  // namespace kivund
+
+#endif

@@ -1,0 +1,4 @@
+library(testthat)
+library(kivund)
+
+test_check("kivund")

@@ -1,0 +1,26 @@
+test_that("the four routines are registered with their argument counts", {
+  routines <- getDLLRegisteredRoutines("kivund")$.Call
+  counts <- vapply(routines, function(r) r$numParameters, integer(1))
+  expect_identical(counts, c(as_grouped_week_from_date = 3L, as_date_from_isoweek = 1L,
+                             as_date_from_epiweek = 1L, as_date_from_yearweek = 2L))
+  expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
+  expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
+})
+
+test_that("a call with the wrong number of arguments is refused before it runs", {
+  expect_error(.Call(C_as_grouped_week_from_date, as_date_int(1L), "kivund_isoweek"),
+               "expecting 3")
+  expect_error(.Call(C_as_date_from_isoweek, 1L, 1L), "expecting 1")
+  expect_error(.Call(C_as_date_from_yearweek, 1L), "expecting 2")
+})
+
+test_that("routines are reached only through their registered symbols", {
+  # Symbols are forced: a name string is not looked up, registered or not.
+  expect_error(.Call("as_date_from_isoweek", 1L, PACKAGE = "kivund"))
+  expect_error(.Call("as_date_from_isoweek", 1L))
+  # Dynamic lookup is off: the shared routine behind the three week-start
+  # routines is not reachable at all.
+  expect_error(getNativeSymbolInfo("as_date_from_grouped_week", "kivund"))
+  expect_error(.Call("as_date_from_grouped_week", 1L, 1L, PACKAGE = "kivund"))
+  expect_s3_class(C_as_date_from_isoweek, "CallRoutine")
+})

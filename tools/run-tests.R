@@ -1,0 +1,38 @@
+# Installs kivund from this source tree into a temporary library and runs
+# its testthat suite against that installation.
+#
+#   Rscript tools/run-tests.R
+#
+# Run from the package root. Extra compiler flags reach the build through
+# R_MAKEVARS_USER, as for any R CMD INSTALL. The last line printed is
+# "N passed, N failed" (expectations passed; expectations failed plus tests
+# that stopped on an error); the exit status is non-zero on any failure.
+
+if (!file.exists("DESCRIPTION") || !dir.exists("tests/testthat")) {
+  stop("run this script from the kivund package root", call. = FALSE)
+}
+
+lib <- tempfile("kivund-lib-")
+dir.create(lib)
+r <- file.path(R.home("bin"), "R")
+installed <- system2(r, c("CMD", "INSTALL", "--preclean", "--clean", "--no-docs",
+                          paste0("--library=", shQuote(lib)), "."))
+if (installed != 0) {
+  cat("0 passed, 1 failed\n")
+  quit(status = 1)
+}
+
+.libPaths(c(lib, .libPaths()))
+suppressPackageStartupMessages(library(testthat))
+results <- as.data.frame(test_dir(
+  "tests/testthat",
+  package = "kivund",
+  load_package = "installed",
+  reporter = ProgressReporter$new(show_praise = FALSE),
+  stop_on_failure = FALSE
+))
+
+passed <- sum(results$passed)
+failed <- sum(results$failed) + sum(results$error)
+cat(sprintf("%d passed, %d failed\n", passed, failed))
+quit(status = if (failed > 0) 1 else 0)
