@@ -9,7 +9,6 @@
 // overflow; only the final value is brought back to 32 bits.
 
 #include <climits>
-#include <cmath>
 #include <cstdint>
 
 namespace kivund {
@@ -32,15 +31,20 @@ inline int week_from_day(int day, int64_t shift) {
   return static_cast<int>(floor_div(static_cast<int64_t>(day) + shift, 7));
 }
 
-// Evaluated in exactly this order, in double precision, so that fractional
-// and huge day counts group as the plain formula says. NaN, infinities and
-// weeks outside the 32-bit range (INT_MIN included, which reads as NA) give
-// NA; the range test comes before the conversion, which is undefined for
-// values an int cannot hold.
+// floor(((day + 4.0) - firstday) / 7.0), evaluated in exactly this order in
+// double precision, so that fractional and huge day counts group as that
+// formula says. NaN, infinities and weeks outside the 32-bit range (INT_MIN
+// included, which reads as NA) give NA.
+//
+// The floor lies in (INT_MIN, INT_MAX] exactly when the quotient lies in
+// [-2147483647, 2147483648); inside that range the conversion to int is
+// defined, and truncation less one where it rounded up is the floor (without
+// a call to floor(), which x86-64 cannot inline by default).
 inline int week_from_day_double(double day, double firstday) {
-  const double week = std::floor(((day + 4.0) - firstday) / 7.0);
-  if (week > -2147483648.0 && week <= 2147483647.0) return static_cast<int>(week);
-  return na_int;
+  const double quotient = ((day + 4.0) - firstday) / 7.0;
+  if (!(quotient >= -2147483647.0 && quotient < 2147483648.0)) return na_int;
+  const int toward_zero = static_cast<int>(quotient);
+  return quotient < toward_zero ? toward_zero - 1 : toward_zero;
 }
 
 // `shift` is f - 4. A start day that does not fit in 32 bits, or that lands

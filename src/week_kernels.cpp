@@ -1,24 +1,151 @@
 // The loops behind the conversions, one pass each over the input.
+//
+// On x86-64 the loops run on SSE2, which every x86-64 processor has, so the
+// default compiler flags are enough; elsewhere, or when built with
+// -DKIVUND_SCALAR_KERNELS, they are plain scalar loops. Both forms give
+// results identical to the formulas of week_arith.h, which also finish the
+// few elements left over after the last full vector.
 
 #include "week_kernels.h"
 
 #include "week_arith.h"
 
+#if defined(__SSE2__) && !defined(KIVUND_SCALAR_KERNELS)
+#define KIVUND_USE_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace kivund {
+
+namespace {
+
+#ifdef KIVUND_USE_SSE2
+
+// Week index range whose start day 7w + shift fits in 32 bits and is not
+// INT_MIN; every other week, NA included, starts outside 32 bits.
+struct week_range {
+  int lowest;
+  int highest;
+};
+
+week_range representable_weeks(int64_t shift) {
+  return {static_cast<int>(-floor_div(INT_MAX + shift, 7)),
+          static_cast<int>(floor_div(INT_MAX - shift, 7))};
+}
+
+// Adding `week_bias` weeks makes every quotient positive, so truncation,
+// which SSE2 has, equals the floor, which it lacks. 7 * week_bias exceeds
+// 2^31 + 4, and the biased quotients stay below 2^31.
+constexpr int week_bias = 306783380;
+
+// Whole-day numbers t within 32 bits: floor(t / 7) as
+// trunc((t + 0.5 + 7 * week_bias) / 7) - week_bias, with the division done
+// as a product with 1/7. The half day keeps every exact quotient at least
+// 1/14 away from a whole number, far more than the product's rounding error
+// (below 2e-7 at these magnitudes), so the result is exact.
+struct whole_day_divider {
+  __m128d offset;
+  __m128d seventh = _mm_set1_pd(1.0 / 7.0);
+  __m128i bias = _mm_set1_epi32(week_bias);
+
+  explicit whole_day_divider(double shift) : offset(_mm_set1_pd(shift + 0.5 + 7.0 * week_bias)) {}
+
+  // Two weeks, in the low half of the result.
+  __m128i weeks(__m128d days) const {
+    const __m128d biased = _mm_mul_pd(_mm_add_pd(days, offset), seventh);
+    return _mm_sub_epi32(_mm_cvttpd_epi32(biased), bias);
+  }
+};
+
+// A 64-bit lane mask narrowed to the low two 32-bit lanes.
+inline __m128i narrow_mask(__m128d mask) {
+  return _mm_shuffle_epi32(_mm_castpd_si128(mask), _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+inline __m128i select(__m128i mask, __m128i if_set, __m128i if_clear) {
+  return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+}
+
+// Two weeks of double days, evaluated as floor(((v + 4.0) - f) / 7.0). Whole
+// days take the divider; a pair with a fraction, a NaN or a huge value takes
+// the true division, floored by truncation less one where that rounded up,
+// and NA where the floor leaves (INT_MIN, INT_MAX].
+inline __m128i group_double_pair(__m128d days, __m128d firstday,
+                                 const whole_day_divider &divider) {
+  const __m128d shifted = _mm_sub_pd(_mm_add_pd(days, _mm_set1_pd(4.0)), firstday);
+  const __m128i truncated = _mm_cvttpd_epi32(shifted);
+  const __m128d whole = _mm_cmpeq_pd(_mm_cvtepi32_pd(truncated), shifted);
+  if (_mm_movemask_pd(whole) == 3) return divider.weeks(shifted);
+
+  const __m128d quotient = _mm_div_pd(shifted, _mm_set1_pd(7.0));
+  const __m128i toward_zero = _mm_cvttpd_epi32(quotient);
+  const __m128d rounded_up = _mm_cmplt_pd(quotient, _mm_cvtepi32_pd(toward_zero));
+  const __m128i floored = _mm_add_epi32(toward_zero, narrow_mask(rounded_up));
+  const __m128d in_range = _mm_and_pd(_mm_cmpge_pd(quotient, _mm_set1_pd(-2147483647.0)),
+                                      _mm_cmplt_pd(quotient, _mm_set1_pd(2147483648.0)));
+  return select(narrow_mask(in_range), floored, _mm_set1_epi32(na_int));
+}
+
+#endif  // KIVUND_USE_SSE2
+
+}  // namespace
 
 void group_int_days(const int *days, int *weeks, R_xlen_t n, int firstday) {
   const int64_t shift = 4 - static_cast<int64_t>(firstday);
-  for (R_xlen_t i = 0; i < n; ++i) weeks[i] = week_from_day(days[i], shift);
+  R_xlen_t i = 0;
+#ifdef KIVUND_USE_SSE2
+  // Every int day converts to double exactly, and the divider is exact for
+  // all of them; NA is put back afterwards.
+  const whole_day_divider divider(static_cast<double>(shift));
+  const __m128i na = _mm_set1_epi32(na_int);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i day = _mm_loadu_si128(reinterpret_cast<const __m128i *>(days + i));
+    const __m128i low = divider.weeks(_mm_cvtepi32_pd(day));
+    const __m128i high = divider.weeks(_mm_cvtepi32_pd(_mm_unpackhi_epi64(day, day)));
+    const __m128i week = _mm_unpacklo_epi64(low, high);
+    const __m128i missing = _mm_cmpeq_epi32(day, na);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(weeks + i), select(missing, na, week));
+  }
+#endif
+  for (; i < n; ++i) weeks[i] = week_from_day(days[i], shift);
 }
 
 void group_double_days(const double *days, int *weeks, R_xlen_t n, int firstday) {
   const double f = firstday;
-  for (R_xlen_t i = 0; i < n; ++i) weeks[i] = week_from_day_double(days[i], f);
+  R_xlen_t i = 0;
+#ifdef KIVUND_USE_SSE2
+  // The divider gets the shift already applied, hence 0 here.
+  const whole_day_divider divider(0.0);
+  const __m128d fd = _mm_set1_pd(f);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i low = group_double_pair(_mm_loadu_pd(days + i), fd, divider);
+    const __m128i high = group_double_pair(_mm_loadu_pd(days + i + 2), fd, divider);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(weeks + i), _mm_unpacklo_epi64(low, high));
+  }
+#endif
+  for (; i < n; ++i) weeks[i] = week_from_day_double(days[i], f);
 }
 
 void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday) {
   const int64_t shift = static_cast<int64_t>(firstday) - 4;
-  for (R_xlen_t i = 0; i < n; ++i) days[i] = day_from_week(weeks[i], shift);
+  R_xlen_t i = 0;
+#ifdef KIVUND_USE_SSE2
+  // Inside the representable range 7w + shift fits in 32 bits, so the
+  // wrapping 32-bit sum equals it; outside it, NA.
+  const week_range range = representable_weeks(shift);
+  const __m128i below = _mm_set1_epi32(range.lowest - 1);
+  const __m128i above = _mm_set1_epi32(range.highest + 1);
+  const __m128i shift32 = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(firstday) - 4u));
+  const __m128i na = _mm_set1_epi32(na_int);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i week = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weeks + i));
+    const __m128i inside =
+        _mm_and_si128(_mm_cmpgt_epi32(week, below), _mm_cmplt_epi32(week, above));
+    const __m128i day = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(week, 3), week), shift32);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(days + i), select(inside, day, na));
+  }
+#endif
+  for (; i < n; ++i) days[i] = day_from_week(weeks[i], shift);
 }
 
 }  // namespace kivund
