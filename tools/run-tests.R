@@ -12,20 +12,28 @@ if (!file.exists("DESCRIPTION") || !dir.exists("tests/testthat")) {
   stop("run this script from the kivund package root", call. = FALSE)
 }
 
-lib <- tempfile("kivund-lib-")
-dir.create(lib)
-r <- file.path(R.home("bin"), "R")
-installed <- system2(r, c("CMD", "INSTALL", "--preclean", "--clean", "--no-docs",
-                          paste0("--library=", shQuote(lib)), "."))
-if (installed != 0) {
-  cat("0 passed, 1 failed\n")
-  quit(status = 1)
+# KIVUND_TEST_LIB names a library that already holds a build to test (a
+# sanitizer build, say); otherwise the source tree is installed afresh.
+lib <- Sys.getenv("KIVUND_TEST_LIB")
+if (!nzchar(lib)) {
+  lib <- tempfile("kivund-lib-")
+  dir.create(lib)
+  r <- file.path(R.home("bin"), "R")
+  installed <- system2(r, c("CMD", "INSTALL", "--preclean", "--clean", "--no-docs",
+                            paste0("--library=", shQuote(lib)), "."))
+  if (installed != 0) {
+    cat("0 passed, 1 failed\n")
+    quit(status = 1)
+  }
 }
 
 .libPaths(c(lib, .libPaths()))
 suppressPackageStartupMessages(library(testthat))
+# KIVUND_TEST_FILTER, a regular expression on test file names, runs a subset.
+filter <- Sys.getenv("KIVUND_TEST_FILTER")
 results <- as.data.frame(test_dir(
   "tests/testthat",
+  filter = if (nzchar(filter)) filter else NULL,
   package = "kivund",
   load_package = "installed",
   reporter = ProgressReporter$new(show_praise = FALSE),
