@@ -1,59 +1,110 @@
-# Validation of what users pass, so that only well-formed arguments reach
-# the native routines.
+# Checks of what users pass, and the routes from each kind of input to week
+# indices, so that only well-formed arguments reach the native routines.
 
-weekday_names <- c("monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday")
 
+# 1 to 7, or a weekday name in full or in three letters, in any case.
 check_firstday <- function(firstday) {
-  ok <- is.numeric(firstday) && length(firstday) == 1L && !is.na(firstday) &&
-    firstday == trunc(firstday) && firstday >= 1 && firstday <= 7
-  if (!ok) {
-    stop("`firstday` must be a single whole number from 1 (Monday) to 7 (Sunday).",
-         call. = FALSE)
+  if (is.character(firstday) && length(firstday) == 1L && !is.na(firstday)) {
+    key <- tolower(firstday)
+    day <- match(key, weekday_names)
+    if (is.na(day)) day <- match(key, weekday_abbreviations)
+    if (!is.na(day)) return(day)
+  } else if (is.numeric(firstday) && length(firstday) == 1L && !is.na(firstday) &&
+             firstday == trunc(firstday) && firstday >= 1 && firstday <= 7) {
+    return(as.integer(firstday))
   }
-  as.integer(firstday)
+  stop(paste("`firstday` must be a single whole number from 1 (Monday) to 7 (Sunday),",
+             "or a weekday name such as \"Monday\" or \"wed\"."), call. = FALSE)
 }
 
-iso_date_pattern <- "^[0-9]{4}-[0-9]{2}-[0-9]{2}$"
-
-# Strict "YYYY-MM-DD": anything else, or a day that does not exist, is an
-# error that points at the first offender rather than a silent NA.
-parse_iso_dates <- function(x) {
-  dates <- as.Date(x, format = "%Y-%m-%d", optional = TRUE)
-  valid <- is.na(x) | (grepl(iso_date_pattern, x) & !is.na(dates) &
-                         format(dates, "%Y-%m-%d") == x)
-  if (!all(valid)) {
-    bad <- which(!valid)[1]
-    stop(sprintf("`x` must hold dates written \"YYYY-MM-DD\": element %d, \"%s\", is not one.",
-                 bad, x[[bad]]), call. = FALSE)
-  }
-  dates
-}
-
-# The calendar date of each element of a POSIXct, in the object's own time
-# zone ("" or none meaning the session's).
-posixct_dates <- function(x) {
-  tz <- attr(x, "tzone")
-  tz <- if (is.null(tz) || is.na(tz[1])) "" else tz[1]
-  as.Date(as.POSIXlt(x, tz = tz))
-}
-
-as_date_input <- function(x) {
-  if (is_week(x)) return(as.Date(x))
+# Week indices of `x` on the grid of `firstday`, for every input the
+# constructors take. `template` is a zero-length vector of the target kind,
+# used in messages and to regroup week vectors.
+input_week_indices <- function(x, template, firstday) {
+  if (is_week(x)) return(regroup_weeks(x, firstday))
   if (inherits(x, "Date")) {
     if (!typeof(x) %in% c("integer", "double")) {
       stop("`x` is a corrupted Date: its values are neither integer nor double.", call. = FALSE)
     }
-    return(x)
+    return(unclass(.Call(C_as_grouped_week_from_date, x, "kivund_yearweek", firstday)))
   }
-  if (inherits(x, "POSIXct")) return(posixct_dates(x))
-  if (inherits(x, "POSIXlt")) return(as.Date(x))
-  if (is.character(x) && !is.object(x)) return(parse_iso_dates(x))
+  if (inherits(x, "POSIXct")) return(posixct_week_indices(x, firstday))
+  if (inherits(x, "POSIXlt")) {
+    return(unclass(.Call(C_as_grouped_week_from_date, as.Date(x), "kivund_yearweek", firstday)))
+  }
+  if (is.character(x) && !is.object(x)) return(read_week_text(x, template, firstday))
   stop(sprintf(paste0("`x` must be a Date, a POSIXct or POSIXlt date-time, a week vector, ",
-                      "or a character vector of \"YYYY-MM-DD\" dates, not %s."),
+                      "or a character vector of \"YYYY-MM-DD\" dates or \"YYYY-Www\" weeks, ",
+                      "not %s."),
                describe_class(x)), call. = FALSE)
 }
 
-describe_class <- function(x) {
-  if (is.null(x)) return("NULL")
-  sprintf("an object of class <%s>", paste(class(x), collapse = "/"))
+# A week of one grid becomes the week of the other grid that holds its
+# fourth day: the one that shares most of its days, so labels carry over
+# wherever the target grid has them. On grids f and g that is always a shift
+# by floor((f + 3 - g) / 7) weeks, -1, 0 or 1.
+regroup_weeks <- function(x, firstday) {
+  from <- week_firstday(x)
+  shift <- (from + 3L - firstday) %/% 7L
+  indices <- unclass(week_indices(x))
+  attributes(indices) <- NULL
+  if (shift == 0L) return(indices)
+  shift_indices(indices, shift)
+}
+
+shift_indices <- function(indices, by) {
+  checked <- .Call(C_shift_weeks, indices, by)
+  if (checked[[2]] > 0) {
+    stop(sprintf("weeks move by whole numbers of weeks only: element %.0f of the shift is %s.",
+                 checked[[2]], format(by[[checked[[2]]]], digits = 15)), call. = FALSE)
+  }
+  checked[[1]]
+}
+
+# Zones that are UTC by another name need no time-zone database at all.
+utc_zones <- c("UTC", "GMT", "Etc/UTC", "Etc/GMT", "Etc/Universal", "Etc/Zulu", "Zulu",
+               "Universal", "GMT0", "Etc/GMT0", "Etc/GMT+0", "Etc/GMT-0")
+
+# The calendar date of each instant in the object's own time zone (the
+# session's where it has none), grouped into weeks.
+posixct_week_indices <- function(x, firstday) {
+  tz <- attr(x, "tzone")
+  tz <- if (is.null(tz) || is.na(tz[1])) "" else tz[1]
+  seconds <- unclass(x)
+  attributes(seconds) <- NULL
+  if (!is.double(seconds)) seconds <- as.double(seconds)
+  if (tz %in% utc_zones) return(.Call(C_group_utc_seconds, seconds, firstday))
+
+  # The zone's offset is read from the time-zone database at the first and
+  # last second of every UTC day the data touch; where the two agree, it
+  # holds all day. Only the instants on days when the offset changes, and
+  # data so sparse that a table of days would cost more, go through POSIXlt
+  # one by one.
+  span <- .Call(C_utc_day_span, seconds)
+  n_days <- if (length(span)) span[2] - span[1] + 1 else 0
+  if (n_days == 0 || n_days > length(seconds) / 2) {
+    return(posixlt_week_indices(seconds, tz, firstday))
+  }
+  days <- seq(span[1], span[2])
+  opening <- zone_offsets(days * 86400, tz)
+  closing <- zone_offsets(days * 86400 + 86399, tz)
+  grouped <- .Call(C_group_local_seconds, seconds, span[1], opening, closing, firstday)
+  weeks <- grouped[[1]]
+  unresolved <- grouped[[2]]
+  if (length(unresolved)) {
+    weeks[unresolved] <- posixlt_week_indices(seconds[unresolved], tz, firstday)
+  }
+  weeks
+}
+
+# Seconds by which the zone's wall clock is ahead of UTC at each instant.
+zone_offsets <- function(instants, tz) {
+  local <- as.POSIXlt(.POSIXct(instants, tz = "UTC"), tz = tz)
+  wall <- unclass(as.Date(local)) * 86400 + local$hour * 3600 + local$min * 60 + local$sec
+  wall - instants
+}
+
+posixlt_week_indices <- function(seconds, tz, firstday) {
+  dates <- as.Date(as.POSIXlt(.POSIXct(seconds, tz = tz)))
+  unclass(.Call(C_as_grouped_week_from_date, dates, "kivund_yearweek", firstday))
 }

@@ -1,9 +1,71 @@
-# Constructors of week vectors and what the class tag says about them.
+#' Group dates into weeks
+#'
+#' `as_isoweek()`, `as_epiweek()` and `as_yearweek()` turn dates into week
+#' vectors: ISO 8601 weeks (Monday to Sunday), epidemiological (MMWR) weeks
+#' (Sunday to Saturday), or year-weeks that start on `firstday`.
+#'
+#' Every kind of week is labelled `"YYYY-Www"`: the year that holds the
+#' week's fourth day (its *week-year*, which differs from the calendar year
+#' of a few days around New Year), and the week's rank among the weeks whose
+#' fourth day falls in that year. Years 0 to 9999 take four digits, other
+#' years a sign and at least four digits (`"-0001-W52"`, `"+10000-W01"`).
+#'
+#' @param x Dates to group: a `Date` vector, a `POSIXct` or `POSIXlt`
+#'   date-time (grouped by its calendar date in its own time zone, the
+#'   session's where it has none), a week vector of any kind, or a character
+#'   vector of `"YYYY-MM-DD"` dates and ISO 8601 week labels `"YYYY-Www"`,
+#'   `"YYYYWww"`, `"YYYY-Www-D"` or `"YYYYWwwD"` (read in the kind of week
+#'   being made; the day `D`, 1 to 7 from the week's first day, is checked and
+#'   set aside). Text is read strictly: anything else is an error that names
+#'   the first element that is not a date or a week. `NA` stays `NA`.
+#' @param firstday The weekday that starts every week: a whole number from 1
+#'   (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in
+#'   any case (`"Wednesday"`, `"wed"`).
+#'
+#' @return A week vector of the length of `x`, with its names: an integer
+#'   vector of week indices of class `"kivund_isoweek"`, `"kivund_epiweek"`,
+#'   or `c("kivund_yearweek_<weekday>", "kivund_yearweek")`.
+#'
+#' @details A week vector given to another constructor becomes the week of
+#'   the new kind that holds its fourth day, the week that shares most of
+#'   its days, so that its label carries over wherever the new kind has it:
+#'   `as_isoweek(as_epiweek("2021-W01"))` is ISO week 2021-W01.
+#'
+#' @seealso [make_isoweek()] to build weeks from a year and a week number,
+#'   [week_start()] for the dates back, [format()][week-labels] for labels.
+#' @examples
+#' d <- as.Date(c("2020-12-31", "2021-01-01", "2021-01-03", NA))
+#' as_isoweek(d)
+#' as_epiweek(d)
+#' as_yearweek(d, firstday = "Wednesday")
+#'
+#' # Labels read back exactly, in any ISO 8601 week form
+#' as_isoweek(c("2020-W53", "2021W01", "2021-W01-7"))
+#' identical(as_epiweek(format(as_epiweek(d))), as_epiweek(d))
+#'
+#' # A date-time's own time zone decides its day
+#' as_isoweek(as.POSIXct("2021-01-03 23:30", tz = "America/New_York"))
+#' @name week-constructors
+NULL
 
-# The native routines return bare tagged vectors; names are the R layer's to
-# keep.
-group_dates <- function(x, type, firstday) {
-  weeks <- .Call(C_as_grouped_week_from_date, as_date_input(x), type, firstday)
+#' @rdname week-constructors
+#' @export
+as_isoweek <- function(x) group_weeks(x, "kivund_isoweek", 1L)
+
+#' @rdname week-constructors
+#' @export
+as_epiweek <- function(x) group_weeks(x, "kivund_epiweek", 7L)
+
+#' @rdname week-constructors
+#' @export
+as_yearweek <- function(x, firstday = 1L) {
+  group_weeks(x, "kivund_yearweek", check_firstday(firstday))
+}
+
+group_weeks <- function(x, type, firstday) {
+  template <- structure(integer(), class = week_tag(type, firstday))
+  weeks <- input_week_indices(x, template, firstday)
+  oldClass(weeks) <- oldClass(template)
   keep_names(weeks, x)
 }
 
@@ -13,42 +75,33 @@ keep_names <- function(result, x) {
   result
 }
 
-as_isoweek <- function(x) group_dates(x, "kivund_isoweek", 1L)
-
-as_epiweek <- function(x) group_dates(x, "kivund_epiweek", 7L)
-
-as_yearweek <- function(x, firstday = 1L) {
-  firstday <- check_firstday(firstday)
-  group_dates(x, "kivund_yearweek", firstday)
+# Week indices on the grid of `firstday` read from dates and week labels;
+# the first element that is neither stops everything with a message that
+# quotes it.
+read_week_text <- function(x, template, firstday) {
+  checked <- .Call(C_parse_week_text, x, firstday)
+  if (checked[[2]] > 0) stop_unreadable(x, checked[[2]], checked[[3]], template)
+  checked[[1]]
 }
 
-week_classes <- c("kivund_isoweek", "kivund_epiweek", "kivund_yearweek")
-
-is_week <- function(x) inherits(x, week_classes)
-
-# The weekday that starts every week of `x`, 1 (Monday) to 7 (Sunday).
-week_firstday <- function(x) {
-  cls <- oldClass(x)
-  if (identical(cls, "kivund_isoweek")) return(1L)
-  if (identical(cls, "kivund_epiweek")) return(7L)
-  firstday <- match(sub("^kivund_yearweek_", "", cls[1]), weekday_names)
-  if (length(cls) != 2L || cls[2] != "kivund_yearweek" || is.na(firstday)) {
-    stop(sprintf("<%s> is not a kind of week kivund knows.", paste(cls, collapse = "/")),
-         call. = FALSE)
-  }
-  firstday
+stop_unreadable <- function(x, position, problem, template) {
+  value <- x[[position]]
+  where <- sprintf("element %.0f, \"%s\",", position, value)
+  message <- switch(
+    problem,
+    sprintf("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\": %s is not one.", where),
+    sprintf("`x` must hold weeks that exist: %s is not a week of %s (the year has %d).",
+            where, week_kind(template), weeks_in_year(template, week_label_year(value))),
+    sprintf("`x` must hold weeks kivund can represent: %s is too far from 1970.", where)
+  )
+  stop(message, call. = FALSE)
 }
 
-week_kind <- function(x) {
-  cls <- oldClass(x)
-  if (identical(cls, "kivund_isoweek")) return("ISO weeks")
-  if (identical(cls, "kivund_epiweek")) return("epi weeks")
-  day <- weekday_names[week_firstday(x)]
-  paste0("year-weeks starting on ", toupper(substring(day, 1, 1)), substring(day, 2))
-}
+# The year written in a week label that was read up to its week number.
+week_label_year <- function(label) as.numeric(sub("^([-+]?[0-9]+)-?W.*$", "\\1", label))
 
-# The integer week indices of a week vector, checked before they go native.
-week_indices <- function(x) {
-  if (!is.integer(x)) stop("a week vector must hold integer week indices.", call. = FALSE)
-  x
+weeks_in_year <- function(template, year) {
+  firstday <- week_firstday(template)
+  first <- .Call(C_make_weeks, c(year, year + 1), 1L, firstday, 2)[[1]]
+  diff(first)
 }

@@ -16,6 +16,14 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(as_date_from_isoweek, 1),
     CALL_ROUTINE(as_date_from_epiweek, 1),
     CALL_ROUTINE(as_date_from_yearweek, 2),
+    CALL_ROUTINE(format_week_labels, 2),
+    CALL_ROUTINE(parse_week_text, 2),
+    CALL_ROUTINE(week_label_part, 3),
+    CALL_ROUTINE(make_weeks, 4),
+    CALL_ROUTINE(shift_weeks, 2),
+    CALL_ROUTINE(group_utc_seconds, 2),
+    CALL_ROUTINE(utc_day_span, 1),
+    CALL_ROUTINE(group_local_seconds, 5),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

@@ -1,7 +1,7 @@
 #ifndef KIVUND_KIVUND_H
 #define KIVUND_KIVUND_H
 
-// The .Call routines of kivund. Each takes and returns R objects only; the
+// The .Call routines of kivund; the original four first. Each takes and returns R objects only; the
 // registration table in init.cpp lists them with their argument counts.
 
 #include <R_ext/Visibility.h>
@@ -20,6 +20,24 @@ attribute_visible SEXP as_grouped_week_from_date(SEXP x, SEXP type, SEXP firstda
 attribute_visible SEXP as_date_from_isoweek(SEXP x);
 attribute_visible SEXP as_date_from_epiweek(SEXP x);
 attribute_visible SEXP as_date_from_yearweek(SEXP x, SEXP firstday);
+
+// Labels and text (labels.cpp): "YYYY-Www" labels of week indices, and week
+// indices read from dates or week labels, with the first unreadable element.
+attribute_visible SEXP format_week_labels(SEXP x, SEXP firstday);
+attribute_visible SEXP parse_week_text(SEXP x, SEXP firstday);
+
+// Parts of weeks (week_parts.cpp): week-year or week number, weeks built
+// from those two, and weeks shifted by whole numbers of weeks.
+attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);
+attribute_visible SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length);
+attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
+
+// Date-times (datetimes.cpp): weeks of instants in UTC, the span of their
+// UTC days, and weeks of instants in a zone from its offsets per UTC day.
+attribute_visible SEXP group_utc_seconds(SEXP x, SEXP firstday);
+attribute_visible SEXP utc_day_span(SEXP x);
+attribute_visible SEXP group_local_seconds(SEXP x, SEXP first_day, SEXP opening, SEXP closing,
+                                           SEXP firstday);
 
 }
 

@@ -47,8 +47,8 @@ test_that("every accepted input kind gives the same weeks, missing values kept",
   for (kind in names(inputs)[1:5]) {
     expect_identical(as_isoweek(inputs[[kind]]), expected, info = kind)
   }
-  # A week vector is regrouped from the days that start its weeks.
-  expect_identical(as_isoweek(as_epiweek("2024-01-07")), as_isoweek("2024-01-07"))
+  # A week vector becomes the week of the new grid that holds its fourth day.
+  expect_identical(as_isoweek(as_epiweek("2024-01-07")), as_isoweek("2024-01-10"))
   # A date-time's own zone decides its day: 23:30 in New York is already the
   # next day in UTC.
   late <- as.POSIXct("2021-01-03 23:30", tz = "America/New_York")

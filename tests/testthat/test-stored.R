@@ -16,7 +16,7 @@ test_that("week vectors and their Dates survive saveRDS() and serialize()", {
     from_xdr <- unserialize(serialize(object, NULL, xdr = FALSE, version = 2))
     for (copy in list(from_file, from_bytes, from_xdr)) {
       expect_identical(copy, object, info = name)
-      expect_identical(typeof(copy), "integer", info = name)
+      expect_identical(typeof(copy), if (name == "starts") "double" else "integer", info = name)
     }
   }
   restored <- readRDS({ saveRDS(objects$wednesday, path); path })

@@ -1,0 +1,136 @@
+#' Week scales for ggplot2
+#'
+#' Week vectors mapped to `x` or `y` get these scales on their own when
+#' kivund is attached: an epi curve is `ggplot(counts, aes(week, n)) +
+#' geom_col()`. Call them to set breaks, labels, limits or the axis title.
+#' Breaks fall on whole weeks, spaced by `every` weeks; by default a spacing
+#' of 1, 2, 4, 8, 13, 26 or a multiple of 52 weeks that gives about
+#' `n.breaks` of them, and each is labelled `"YYYY-Www"`.
+#'
+#' @param name,minor_breaks,expand,position,... Passed to
+#'   [ggplot2::scale_x_continuous()] (or its `y` twin).
+#' @param every Spacing of the breaks in weeks, a whole number; `NULL`
+#'   chooses one.
+#' @param n.breaks About how many breaks to aim for when `every` is `NULL`.
+#' @param breaks Weeks (or labels) at which to put breaks, instead of a
+#'   spacing; or a function of the limits (a week vector of length 2) that
+#'   returns weeks.
+#' @param labels A function from weeks to labels; [format()][week-labels] by
+#'   default.
+#' @param limits Two weeks (or labels), or `NULL` for the range of the data.
+#' @param kind A week vector whose kind the scale shows; taken from the data
+#'   when the scale is added to a plot that maps weeks.
+#' @return A ggplot2 scale.
+#' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
+#' library(ggplot2)
+#' counts <- data.frame(week = as_epiweek(c("2020-W50", "2020-W51", "2020-W53", "2021-W02")),
+#'                      n = c(3, 7, 4, 9))
+#' ggplot(counts, aes(week, n)) + geom_col()
+#' ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(every = 1)
+#' @name week-scales
+NULL
+
+#' @rdname week-scales
+#' @export
+scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
+                         breaks = ggplot2::waiver(), labels = format, limits = NULL,
+                         minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
+                         position = "bottom", kind = NULL, ...) {
+  week_scale(ggplot2::scale_x_continuous, name = name, every = every, n.breaks = n.breaks,
+             breaks = breaks, labels = labels, limits = limits, minor_breaks = minor_breaks,
+             expand = expand, position = position, kind = kind, ...)
+}
+
+#' @rdname week-scales
+#' @export
+scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
+                         breaks = ggplot2::waiver(), labels = format, limits = NULL,
+                         minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
+                         position = "left", kind = NULL, ...) {
+  week_scale(ggplot2::scale_y_continuous, name = name, every = every, n.breaks = n.breaks,
+             breaks = breaks, labels = labels, limits = limits, minor_breaks = minor_breaks,
+             expand = expand, position = position, kind = kind, ...)
+}
+
+week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits, minor_breaks,
+                       expand, position, kind, ...) {
+  if (!is.null(every) && (!is.numeric(every) || length(every) != 1L || is.na(every) ||
+                          every < 1 || every != trunc(every))) {
+    stop("`every` must be a whole number of weeks, or NULL.", call. = FALSE)
+  }
+  if (!is.function(labels)) stop("`labels` must be a function of weeks.", call. = FALSE)
+  template <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
+  trans <- week_trans(template, every, n.breaks)
+  if (!inherits(breaks, "waiver") && !is.function(breaks)) {
+    breaks <- week_numbers(breaks, trans)
+  }
+  if (!is.null(limits)) limits <- week_numbers(limits, trans)
+  scale <- scale_fun(name = name, breaks = breaks, minor_breaks = minor_breaks,
+                     labels = function(x) labels(x), limits = limits, expand = expand,
+                     position = position, trans = trans, ...)
+  scale$week_template <- template
+  scale
+}
+
+# A scale that knows its kind of week only once it sees data: the first
+# week vector among the arguments, or an ISO template until then.
+week_template_of <- function(candidates) {
+  for (candidate in candidates) if (is_week(candidate)) return(candidate[0])
+  structure(integer(), class = "kivund_isoweek")
+}
+
+week_numbers <- function(x, trans) {
+  if (is.character(x)) x <- as_same_kind(x, trans$template())
+  as.numeric(unclass(x))
+}
+
+# The transformation between weeks and the numbers ggplot2 draws with. It
+# holds its kind of week in an environment, so that a scale made before it
+# sees data (the automatic one) labels weeks of the data's kind.
+week_trans <- function(template, every, n.breaks) {
+  state <- new.env(parent = emptyenv())
+  state$template <- template
+  as_weeks <- function(x) {
+    indices <- round(as.numeric(x))
+    indices[!is.finite(indices) | abs(indices) > .Machine$integer.max] <- NA
+    new_weeks(as.integer(indices), state$template)
+  }
+  trans <- scales::trans_new(
+    "week",
+    transform = function(x) {
+      if (is_week(x)) {
+        state$template <- x[0]
+        return(as.numeric(unclass(x)))
+      }
+      as.numeric(x)
+    },
+    inverse = as_weeks,
+    breaks = function(limits) week_breaks(as.numeric(unclass(limits)), every, n.breaks,
+                                          state$template),
+    domain = c(-.Machine$integer.max, .Machine$integer.max)
+  )
+  trans$template <- function() state$template
+  trans
+}
+
+# Whole-week breaks, `every` weeks apart, aligned on multiples of the
+# spacing so that neighbouring plots share their breaks.
+week_breaks <- function(limits, every, n.breaks, template) {
+  limits <- limits[is.finite(limits)]
+  if (length(limits) < 2L) return(new_weeks(integer(), template))
+  lo <- ceiling(min(limits))
+  hi <- floor(max(limits))
+  if (hi < lo) return(new_weeks(integer(), template))
+  if (is.null(every)) every <- week_spacing(hi - lo, n.breaks)
+  first <- ceiling(lo / every) * every
+  at <- if (first <= hi) seq(first, hi, by = every) else numeric()
+  new_weeks(as.integer(at), template)
+}
+
+week_spacing <- function(span, n.breaks) {
+  steps <- c(1, 2, 4, 8, 13, 26, 52 * c(1, 2, 5, 10, 20, 50, 100, 200, 500, 1000))
+  fits <- steps[span / steps <= max(1, n.breaks - 1)]
+  if (length(fits)) fits[[1]] else steps[[length(steps)]]
+}
+
+scale_type_week <- function(x) c("week", "continuous")

@@ -1,0 +1,61 @@
+#' Week labels and printing
+#'
+#' `format()` and `as.character()` write each week as `"YYYY-Www"`: the
+#' year that holds the week's fourth day and the week's number within that
+#' year (see [as_isoweek()]). `NA` gives `NA`; names are kept. Reading a
+#' label back with the constructor of the same kind gives the same week.
+#'
+#' `print()` shows the kind of week and the labels, formatting only the
+#' weeks it shows (`getOption("max.print")`). `factor()`, `as.factor()` and
+#' `table()` label each distinct week once, with levels in week order.
+#'
+#' @param x A week vector.
+#' @param max The most weeks to show; `getOption("max.print")` by default.
+#' @param ... Passed on to `print()` for the labels.
+#' @return `format()` and `as.character()`: a character vector. `print()`:
+#'   `x`, invisibly.
+#' @examples
+#' w <- as_epiweek(as.Date(c("2020-12-31", "2021-01-03")))
+#' format(w)
+#' as_epiweek(format(w))
+#' table(factor(w, levels = seq(min(w), max(w))))
+#' @name week-labels
+NULL
+
+#' @rdname week-labels
+format_week <- function(x, ...) {
+  labels <- .Call(C_format_week_labels, week_indices(x), week_firstday(x))
+  keep_names(labels, x)
+}
+
+#' @rdname week-labels
+print_week <- function(x, max = NULL, ...) {
+  cat(sprintf("<%s: %d>\n", week_kind(x), length(x)))
+  if (length(x) == 0L) return(invisible(x))
+  if (is.null(max)) max <- getOption("max.print", 9999L)
+  if (max < length(x)) {
+    print(format(x[seq_len(max)]), max = max + 1, quote = FALSE, ...)
+    cat(" [ reached 'max' / getOption(\"max.print\") -- omitted", length(x) - max, "entries ]\n")
+  } else {
+    print(format(x), max = max, quote = FALSE, ...)
+  }
+  invisible(x)
+}
+
+# Labels read in the kind of `template`; week vectors pass through after a
+# check of their kind. Used wherever a week vector meets text: comparison,
+# assignment, combination.
+as_same_kind <- function(value, template, verb = "combine") {
+  if (same_kind(value, template)) return(value)
+  if (is.character(value) && !is.object(value)) {
+    firstday <- week_firstday(template)
+    return(new_weeks(read_week_text(value, template, firstday), template))
+  }
+  if (is_missing_values(value)) return(new_weeks(rep(NA_integer_, length(value)), template))
+  stop_mixed_kinds(template, value, verb)
+}
+
+# NA of any atomic type, unclassed: the missing week.
+is_missing_values <- function(x) {
+  is.atomic(x) && !is.object(x) && all(is.na(x))
+}

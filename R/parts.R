@@ -1,0 +1,70 @@
+#' Parts of a week
+#'
+#' `week_year()` and `week_number()` are the two parts of a week's label:
+#' the year that holds its fourth day and its number within that year.
+#' `week_start()` is the week's first day (the same as `as.Date()`), and
+#' `week_end()` its last.
+#'
+#' For every date, the `week_year()` and `week_number()` of its ISO week are
+#' `lubridate::isoyear()` and `lubridate::isoweek()`, and of its epi week
+#' `lubridate::epiyear()` and `lubridate::epiweek()`.
+#'
+#' @param x A week vector.
+#' @param ... Unused; for the `as.Date()` generic.
+#' @return `week_year()`, `week_number()`: integer vectors. `week_start()`,
+#'   `week_end()`, `as.Date()`: `Date` vectors (stored as doubles, as base
+#'   R's own). Names are kept.
+#' @examples
+#' w <- as_isoweek(as.Date("2021-01-01"))
+#' week_year(w)
+#' week_number(w)
+#' week_start(w)
+#' week_end(w)
+#' @name week-parts
+NULL
+
+#' @rdname week-parts
+#' @export
+week_year <- function(x) week_part(x, 0L)
+
+#' @rdname week-parts
+#' @export
+week_number <- function(x) week_part(x, 1L)
+
+week_part <- function(x, part) {
+  check_week_arg(x)
+  keep_names(.Call(C_week_label_part, week_indices(x), week_firstday(x), part), x)
+}
+
+#' @rdname week-parts
+#' @export
+week_start <- function(x) {
+  check_week_arg(x)
+  week_start_dates(x)
+}
+
+#' @rdname week-parts
+#' @export
+week_end <- function(x) {
+  check_week_arg(x)
+  week_start_dates(x) + 6
+}
+
+# The native routines return integer-stored Dates; base R's own Dates are
+# doubles, and vctrs and dplyr::if_else() refuse to mix the two.
+week_start_dates <- function(x) {
+  days <- .Call(C_as_date_from_yearweek, week_indices(x), week_firstday(x))
+  days <- as.double(days)
+  oldClass(days) <- "Date"
+  keep_names(days, x)
+}
+
+#' @rdname week-parts
+as_date_week <- function(x, ...) week_start_dates(x)
+
+check_week_arg <- function(x, arg = "x") {
+  if (!is_week(x)) {
+    stop(sprintf("`%s` must be a week vector (see as_isoweek()), not %s.", arg, describe_class(x)),
+         call. = FALSE)
+  }
+}

@@ -1,0 +1,108 @@
+#' Summaries of weeks
+#'
+#' `min()`, `max()` and `range()` keep the kind of week and honour `na.rm`;
+#' on no weeks at all they warn and give `NA`, as they do for Dates.
+#' `median()` and `quantile()` (types 1 and 3, which pick observed values)
+#' give weeks; the median of an even number of weeks is the lower of the
+#' two middle ones, as `quantile(type = 1)` has it. `summary()` shows the
+#' weeks of the five-number summary and the number of `NA`s, in data
+#' frames too. `sum()`, `prod()`, `mean()` and the logical summaries are
+#' errors: weeks are points in time, not amounts.
+#'
+#' @param x,object A week vector.
+#' @param ... Further week vectors for `min()`, `max()` and `range()`;
+#'   unused elsewhere.
+#' @param na.rm Drop `NA`s first?
+#' @param probs Probabilities, as for the default `quantile()` method.
+#' @param type 1 (the default) or 3; other types average neighbouring weeks.
+#' @param names Name the result by its probabilities?
+#' @param digits Unused; for the `summary()` generic.
+#' @return Week vectors; `summary()` an object that prints as a table of
+#'   labels.
+#' @examples
+#' w <- as_isoweek(c("2021-W05", "2021-W01", NA, "2021-W09"))
+#' range(w, na.rm = TRUE)
+#' median(w, na.rm = TRUE)
+#' summary(w)
+#' summary(data.frame(week = w))
+#' @name week-summaries
+NULL
+
+#' @rdname week-summaries
+summary_group_week <- function(..., na.rm = FALSE) {
+  if (!.Generic %in% c("min", "max", "range")) {
+    stop(sprintf("`%s()` is not defined for weeks: they are points in time, not amounts.",
+                 .Generic), call. = FALSE)
+  }
+  args <- list(...)
+  template <- args[[1]]
+  indices <- lapply(args, function(a) unclass(as_same_kind(a, template)))
+  value <- suppressWarnings(do.call(.Generic, c(indices, na.rm = na.rm)))
+  if (!is.integer(value)) {
+    # Only an empty set gives ±Inf: warn as R does for Dates, but keep the
+    # week vector whole, with NA in place of the infinity.
+    warning(sprintf("no non-missing arguments to %s; returning NA", .Generic), call. = FALSE)
+    value <- rep(NA_integer_, length(value))
+  }
+  new_weeks(value, template)
+}
+
+#' @rdname week-summaries
+mean_week <- function(x, ...) {
+  stop("`mean()` is not defined for weeks: use median() for a middle week.", call. = FALSE)
+}
+
+#' @rdname week-summaries
+median_week <- function(x, na.rm = FALSE, ...) {
+  if (anyNA(x)) {
+    if (!na.rm) return(new_weeks(NA_integer_, x))
+    x <- x[!is.na(x)]
+  }
+  if (length(x) == 0L) return(new_weeks(NA_integer_, x))
+  indices <- sort(as.vector(unclass(x)))
+  new_weeks(indices[[ceiling(length(indices) / 2)]], x)
+}
+
+#' @rdname week-summaries
+quantile_week <- function(x, probs = seq(0, 1, 0.25), na.rm = FALSE, names = TRUE, type = 1L,
+                          ...) {
+  if (!type %in% c(1L, 3L)) {
+    stop("`type` must be 1 or 3 for weeks: the other types average neighbouring weeks.",
+         call. = FALSE)
+  }
+  indices <- as.vector(unclass(x))
+  value <- stats::quantile(indices, probs = probs, na.rm = na.rm, names = names, type = type)
+  nm <- names(value)
+  value <- as.integer(value)
+  names(value) <- nm
+  new_weeks(value, x)
+}
+
+#' @rdname week-summaries
+summary_week <- function(object, digits, ...) {
+  indices <- as.vector(unclass(object))
+  present <- indices[!is.na(indices)]
+  stats <- if (length(present)) {
+    stats::quantile(present, c(0, 0.25, 0.5, 0.75, 1), type = 1L, names = FALSE)
+  } else {
+    rep(NA_integer_, 5L)
+  }
+  labels <- format(new_weeks(as.integer(stats), object))
+  names(labels) <- c("Min.", "1st Qu.", "Median", "3rd Qu.", "Max.")
+  n_missing <- length(indices) - length(present)
+  if (n_missing > 0L) labels <- c(labels, "NA's" = as.character(n_missing))
+  structure(labels, class = c("kivund_week_summary", "table"))
+}
+
+#' @export
+format.kivund_week_summary <- function(x, ...) {
+  out <- as.vector(unclass(x))
+  names(out) <- names(x)
+  out
+}
+
+#' @export
+print.kivund_week_summary <- function(x, ...) {
+  print.table(format(x), ...)
+  invisible(x)
+}

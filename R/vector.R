@@ -1,0 +1,101 @@
+#' Week vectors as vectors
+#'
+#' Week vectors keep their kind through subsetting, `rep()`, `unique()`,
+#' `rev()`, `sort()`, `head()`, `tail()`, `split()` and data frames. Into a
+#' week vector, and into `c()` after one, go weeks of the same kind, `NA`s
+#' of any type, and week labels (read in the week vector's kind); weeks of
+#' another kind and other classes are an error.
+#'
+#' `cut()` bins weeks into intervals of whole weeks and labels each by its
+#' first week.
+#'
+#' @param x A week vector.
+#' @param i,... Indices, as for vectors.
+#' @param value Weeks of the same kind, `NA`, or week labels.
+#' @param breaks Either one number, the count of intervals of equal width in
+#'   whole weeks, or the weeks (or labels) that start the intervals.
+#' @param labels Labels of the intervals; by default the label of each
+#'   interval's first week. `FALSE` gives integer codes.
+#' @param incomparables,row.names,optional,nm As for the default methods.
+#' @return A week vector, or for `cut()` a factor.
+#' @examples
+#' w <- as_isoweek(c("2021-W01", "2021-W02", "2021-W10"))
+#' w[2] <- "2021-W03"
+#' c(w, NA, "2021-W20")
+#' cut(w, breaks = 2)
+#' @name week-vectors
+NULL
+
+#' @rdname week-vectors
+subset_week <- function(x, ...) new_weeks(NextMethod(), x)
+
+#' @rdname week-vectors
+subset2_week <- function(x, ...) new_weeks(NextMethod(), x)
+
+#' @rdname week-vectors
+subassign_week <- function(x, ..., value) {
+  indices <- unclass(x)
+  indices[...] <- as.vector(unclass(as_same_kind(value, x)))
+  new_weeks(indices, x)
+}
+
+#' @rdname week-vectors
+subassign2_week <- function(x, ..., value) {
+  indices <- unclass(x)
+  indices[[...]] <- as.vector(unclass(as_same_kind(value, x)))
+  new_weeks(indices, x)
+}
+
+#' @rdname week-vectors
+combine_week <- function(...) {
+  parts <- list(...)
+  first <- parts[[1]]
+  indices <- lapply(parts, function(part) unclass(as_same_kind(part, first)))
+  new_weeks(unlist(indices, use.names = TRUE), first)
+}
+
+#' @rdname week-vectors
+rep_week <- function(x, ...) new_weeks(NextMethod(), x)
+
+#' @rdname week-vectors
+unique_week <- function(x, incomparables = FALSE, ...) {
+  new_weeks(unique(unclass(x), incomparables = incomparables, ...), x)
+}
+
+#' @rdname week-vectors
+as_list_week <- function(x, ...) {
+  lapply(seq_along(x), function(i) x[i])
+}
+
+#' @rdname week-vectors
+as_data_frame_week <- function(x, row.names = NULL, optional = FALSE, ...,
+                               nm = deparse1(substitute(x))) {
+  force(nm)
+  as.data.frame.vector(x, row.names = row.names, optional = optional, ..., nm = nm)
+}
+
+#' @rdname week-vectors
+length_assign_week <- function(x, value) {
+  new_weeks(`length<-`(unclass(x), value), x)
+}
+
+#' @rdname week-vectors
+cut_week <- function(x, breaks, labels = NULL, ...) {
+  indices <- as.vector(unclass(x))
+  if (is.numeric(breaks) && !is.object(breaks) && length(breaks) == 1L) {
+    if (is.na(breaks) || breaks < 1 || breaks != trunc(breaks)) {
+      stop("`breaks` must be a whole number of intervals, or the weeks that start them.",
+           call. = FALSE)
+    }
+    span <- range(indices, na.rm = TRUE)
+    starts <- unique(floor(seq(span[1], span[2] + 1, length.out = breaks + 1)))
+  } else {
+    starts <- sort(unique(as.vector(unclass(as_same_kind(breaks, x, verb = "cut")))))
+    starts <- c(starts, max(c(starts, indices), na.rm = TRUE) + 1)
+  }
+  bins <- findInterval(indices, starts, left.open = FALSE)
+  bins[bins == 0L | bins == length(starts)] <- NA_integer_
+  if (identical(labels, FALSE)) return(bins)
+  if (is.null(labels)) labels <- format(new_weeks(as.integer(starts[-length(starts)]), x))
+  factor(bins, levels = seq_len(length(starts) - 1L), labels = labels)
+}

@@ -1,0 +1,45 @@
+#ifndef KIVUND_CHECKED_RESULT_H
+#define KIVUND_CHECKED_RESULT_H
+
+// Routines that read user values (text, years, week numbers, shifts) stop at
+// the first value they cannot take and say which one and why; the R layer
+// turns that into a message that quotes the value. The native side never
+// formats a message of its own.
+
+#include <Rinternals.h>
+
+namespace kivund {
+
+enum class problem : int {
+  none = 0,
+  malformed = 1,     // not a date or week in any accepted form
+  no_such_week = 2,  // a week number the year does not have on this grid
+  out_of_range = 3,  // a week whose index does not fit in 32 bits
+  not_whole = 4,     // a fraction, or an infinite number
+};
+
+// list(value, position, problem): position is the 1-based index of the first
+// bad element (0 when there is none), a double so that long vectors fit.
+// `value` must be protected by the caller.
+inline SEXP checked_result(SEXP value, R_xlen_t bad_position, problem why) {
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+  SET_VECTOR_ELT(out, 0, value);
+  SET_VECTOR_ELT(out, 1, Rf_ScalarReal(static_cast<double>(bad_position)));
+  SET_VECTOR_ELT(out, 2, Rf_ScalarInteger(static_cast<int>(why)));
+  UNPROTECT(1);
+  return out;
+}
+
+// The firstday the R layer passes to the routines beyond the original four;
+// anything but one integer from 1 to 7 is a fault of the caller.
+inline int checked_firstday(SEXP firstday) {
+  if (TYPEOF(firstday) != INTSXP || XLENGTH(firstday) != 1)
+    Rf_error("INTERNAL ERROR: a kivund routine was called without one integer firstday.");
+  const int f = INTEGER_RO(firstday)[0];
+  if (f < 1 || f > 7) Rf_error("INTERNAL ERROR: Invalid firstday for kivund_yearweek object.");
+  return f;
+}
+
+}  // namespace kivund
+
+#endif

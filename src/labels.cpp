@@ -1,0 +1,211 @@
+// Week labels: "YYYY-Www" written from week indices, and the text forms that
+// users hand back ("YYYY-MM-DD" dates and the ISO 8601 week forms) read
+// into week indices.
+//
+// Rf_error unwinds with a long jump, so nothing here owns a resource or an
+// object with a destructor.
+
+#include <climits>
+#include <cstring>
+
+#include "calendar.h"
+#include "checked_result.h"
+#include "kivund.h"
+
+namespace kivund {
+namespace {
+
+// Writes a label without its terminating NUL and returns its length. Years 0
+// to 9999 take four digits; the others a sign and at least four digits.
+int write_label(char *buffer, int64_t year, int number) {
+  char *p = buffer;
+  const bool expanded = year < 0 || year > 9999;
+  if (expanded) *p++ = year < 0 ? '-' : '+';
+  uint64_t magnitude = year < 0 ? static_cast<uint64_t>(-year) : static_cast<uint64_t>(year);
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int pad = count; pad < 4; ++pad) *p++ = '0';
+  while (count > 0) *p++ = digits[--count];
+  *p++ = '-';
+  *p++ = 'W';
+  *p++ = static_cast<char>('0' + number / 10);
+  *p++ = static_cast<char>('0' + number % 10);
+  return static_cast<int>(p - buffer);
+}
+
+SEXP label_of(int week, int firstday) {
+  char buffer[40];
+  const week_label_parts parts = label_parts(week, firstday);
+  return Rf_mkCharLenCE(buffer, write_label(buffer, parts.year, parts.number), CE_UTF8);
+}
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads `count` digits at s; false if any is not a digit.
+inline bool read_digits(const char *s, int count, int64_t *value) {
+  int64_t v = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!is_digit(s[i])) return false;
+    v = 10 * v + (s[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// "YYYY-MM-DD", a real calendar date.
+problem read_date(const char *s, int firstday, int64_t *week) {
+  int64_t year, month, day;
+  if (!read_digits(s, 4, &year) || s[4] != '-' || !read_digits(s + 5, 2, &month) ||
+      s[7] != '-' || !read_digits(s + 8, 2, &day))
+    return problem::malformed;
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, static_cast<int>(month)))
+    return problem::malformed;
+  const int64_t day_number = days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
+  *week = floor_div(day_number + 4 - firstday, 7);
+  return problem::none;
+}
+
+// "YYYY-Www", "YYYYWww", "YYYY-Www-D" and "YYYYWwwD", where YYYY is four
+// digits or a sign followed by at least four digits.
+problem read_week(const char *s, int length, int firstday, int64_t *week) {
+  const char *end = s + length;
+  const char *p = s;
+  bool negative = false;
+  bool signed_year = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    signed_year = true;
+    ++p;
+  }
+  const char *digits_start = p;
+  int64_t year = 0;
+  bool huge = false;
+  while (p < end && is_digit(*p)) {
+    if (year < year_limit) year = 10 * year + (*p - '0');
+    if (year >= year_limit) huge = true;
+    ++p;
+  }
+  const int64_t year_digits = p - digits_start;
+  if (signed_year ? year_digits < 4 : year_digits != 4) return problem::malformed;
+
+  const bool extended = p < end && *p == '-';
+  if (extended) ++p;
+  if (p >= end || *p != 'W') return problem::malformed;
+  ++p;
+  int64_t number;
+  if (end - p < 2 || !read_digits(p, 2, &number)) return problem::malformed;
+  p += 2;
+  if (p < end) {
+    // The day within the week: checked, then set aside.
+    if (extended) {
+      if (*p != '-') return problem::malformed;
+      ++p;
+    }
+    if (end - p != 1 || *p < '1' || *p > '7') return problem::malformed;
+    ++p;
+  }
+  if (number < 1 || number > 53) return problem::malformed;
+  if (huge) return problem::out_of_range;
+  if (negative) year = -year;
+  if (number > weeks_in_year(year, firstday)) return problem::no_such_week;
+  *week = first_week_of_year(year, firstday) + number - 1;
+  return problem::none;
+}
+
+problem read_week_text(const char *s, int length, int firstday, int64_t *week) {
+  if (length == 10 && s[4] == '-' && is_digit(s[5])) return read_date(s, firstday, week);
+  return read_week(s, length, firstday, week);
+}
+
+}  // namespace
+}  // namespace kivund
+
+extern "C" {
+
+SEXP format_week_labels(SEXP x, SEXP firstday) {
+  const int f = kivund::checked_firstday(firstday);
+  if (TYPEOF(x) != INTSXP) Rf_error("INTERNAL ERROR: week labels asked of a non-integer vector.");
+  const int *weeks = INTEGER_RO(x);
+  const R_xlen_t n = XLENGTH(x);
+
+  int lowest = INT_MAX, highest = INT_MIN;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const int w = weeks[i];
+    if (w == NA_INTEGER) continue;
+    if (w < lowest) lowest = w;
+    if (w > highest) highest = w;
+  }
+
+  SEXP labels = PROTECT(Rf_allocVector(STRSXP, n));
+  // Week columns repeat a few distinct weeks many times: where the weeks
+  // span no more than about one slot per element, each distinct week is
+  // labelled once and its string shared. The strings in the table stay
+  // reachable through `labels`, where each is stored as soon as it is made.
+  SEXP *table = nullptr;
+  if (highest >= lowest) {
+    const int64_t span = static_cast<int64_t>(highest) - lowest + 1;
+    if (span <= n + 1024) {
+      table = reinterpret_cast<SEXP *>(R_alloc(static_cast<size_t>(span), sizeof(SEXP)));
+      std::memset(table, 0, static_cast<size_t>(span) * sizeof(SEXP));
+    }
+  }
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const int w = weeks[i];
+    if (w == NA_INTEGER) {
+      SET_STRING_ELT(labels, i, NA_STRING);
+    } else if (table != nullptr) {
+      SEXP &slot = table[static_cast<int64_t>(w) - lowest];
+      if (slot == nullptr) slot = kivund::label_of(w, f);
+      SET_STRING_ELT(labels, i, slot);
+    } else {
+      SET_STRING_ELT(labels, i, kivund::label_of(w, f));
+    }
+  }
+  UNPROTECT(1);
+  return labels;
+}
+
+SEXP parse_week_text(SEXP x, SEXP firstday) {
+  const int f = kivund::checked_firstday(firstday);
+  if (TYPEOF(x) != STRSXP) Rf_error("INTERNAL ERROR: week text asked of a non-character vector.");
+  const R_xlen_t n = XLENGTH(x);
+  SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
+  int *weeks = INTEGER(result);
+  R_xlen_t bad = 0;
+  kivund::problem why = kivund::problem::none;
+  // Text columns repeat the same strings, and R keeps one copy of each
+  // string: a repeat of the previous element is not read again.
+  SEXP previous = nullptr;
+  int previous_week = NA_INTEGER;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP s = STRING_ELT(x, i);
+    if (s == previous) {
+      weeks[i] = previous_week;
+      continue;
+    }
+    if (s == NA_STRING) {
+      weeks[i] = NA_INTEGER;
+    } else {
+      int64_t week = 0;
+      why = kivund::read_week_text(R_CHAR(s), LENGTH(s), f, &week);
+      if (why == kivund::problem::none && (week <= INT_MIN || week > INT_MAX))
+        why = kivund::problem::out_of_range;
+      if (why != kivund::problem::none) {
+        bad = i + 1;
+        break;
+      }
+      weeks[i] = static_cast<int>(week);
+    }
+    previous = s;
+    previous_week = weeks[i];
+  }
+  SEXP out = kivund::checked_result(result, bad, why);
+  UNPROTECT(1);
+  return out;
+}
+
+}  // extern "C"
