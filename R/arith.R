@@ -38,7 +38,12 @@ ops_week <- function(e1, e2) {
   switch(.Generic,
          "+" = add_weeks(e1, e2),
          "-" = subtract_weeks(e1, e2),
-         "==" = , "!=" = , "<" = , ">" = , "<=" = , ">=" = compare_weeks(e1, e2, .Generic),
+         "==" = , "!=" = , "<" = , ">" = , "<=" = , ">=" = {
+           # Both operands as weeks of one kind; the default method then
+           # compares the indices and drops the class.
+           if (is_week(e1)) e2 <- as_comparable(e2, e1) else e1 <- as_comparable(e1, e2)
+           NextMethod(.Generic)
+         },
          stop_week_op(e1, e2, .Generic))
 }
 
@@ -69,22 +74,19 @@ subtract_weeks <- function(e1, e2) {
   shift_by(e1, if (is.numeric(e2) && !is.object(e2)) -e2 else e2)
 }
 
-# Weeks moved by a whole number of weeks, integer or double.
+# Weeks moved by a whole number of weeks, integer or double. The native
+# routine reads the bare numbers, so neither operand is copied first.
 shift_by <- function(weeks, by) {
   if (!(is.numeric(by) || is_missing_values(by)) || is.object(by)) {
     stop(sprintf("can't shift %s by %s: use a whole number of weeks.",
                  week_kind(weeks), describe_class(by)), call. = FALSE)
   }
   check_lengths(weeks, by)
-  indices <- unclass(week_indices(weeks))
-  by <- strip(by)
-  if (length(by) != 1L && length(indices) == 1L) indices <- rep_len(indices, length(by))
-  if (length(indices) == 0L || length(by) == 0L) return(weeks[0])
-  names <- names(indices)
-  attributes(indices) <- NULL
-  shifted <- shift_indices(indices, by)
-  names(shifted) <- names
-  new_weeks(shifted, weeks)
+  if (is.logical(by)) by <- as.integer(by)
+  if (length(by) > 1L && length(weeks) == 1L) weeks <- weeks[rep_len(1L, length(by))]
+  if (length(weeks) == 0L || length(by) == 0L) return(weeks[0])
+  shifted <- shift_indices(week_indices(weeks), by)
+  keep_names(new_weeks(shifted, weeks), weeks)
 }
 
 check_lengths <- function(e1, e2) {
@@ -94,12 +96,6 @@ check_lengths <- function(e1, e2) {
     stop(sprintf("can't recycle vectors of lengths %d and %d: one must have length 1.", n1, n2),
          call. = FALSE)
   }
-}
-
-compare_weeks <- function(e1, e2, op) {
-  if (is_week(e1)) e2 <- as_comparable(e2, e1) else e1 <- as_comparable(e1, e2)
-  result <- get(op, mode = "function")(unclass(e1), unclass(e2))
-  result
 }
 
 as_comparable <- function(value, week) {

@@ -70,9 +70,9 @@ utc_zones <- c("UTC", "GMT", "Etc/UTC", "Etc/GMT", "Etc/Universal", "Etc/Zulu", 
 posixct_week_indices <- function(x, firstday) {
   tz <- attr(x, "tzone")
   tz <- if (is.null(tz) || is.na(tz[1])) "" else tz[1]
-  seconds <- unclass(x)
-  attributes(seconds) <- NULL
-  if (!is.double(seconds)) seconds <- as.double(seconds)
+  # The routines read the numbers and ignore the attributes, so a double
+  # POSIXct goes in as it is, uncopied.
+  seconds <- if (is.double(x)) x else as.double(x)
   if (tz %in% utc_zones) return(.Call(C_group_utc_seconds, seconds, firstday))
 
   # The zone's offset is read from the time-zone database at the first and
@@ -92,7 +92,7 @@ posixct_week_indices <- function(x, firstday) {
   weeks <- grouped[[1]]
   unresolved <- grouped[[2]]
   if (length(unresolved)) {
-    weeks[unresolved] <- posixlt_week_indices(seconds[unresolved], tz, firstday)
+    weeks[unresolved] <- posixlt_week_indices(as.vector(seconds)[unresolved], tz, firstday)
   }
   weeks
 }
@@ -105,6 +105,6 @@ zone_offsets <- function(instants, tz) {
 }
 
 posixlt_week_indices <- function(seconds, tz, firstday) {
-  dates <- as.Date(as.POSIXlt(.POSIXct(seconds, tz = tz)))
+  dates <- as.Date(as.POSIXlt(.POSIXct(as.vector(seconds), tz = tz)))
   unclass(.Call(C_as_grouped_week_from_date, dates, "kivund_yearweek", firstday))
 }

@@ -38,8 +38,8 @@ seq_week <- function(from, to, by, length.out = NULL, along.with = NULL, ...) {
     stop("give `to` or `length.out` with `from`.", call. = FALSE)
   }
   if (is.null(args$by) && (is.null(args$to) || is.null(args$length.out))) args$by <- 1L
-  indices <- do.call(seq, args)
-  if (any(indices != trunc(indices))) {
+  indices <- do.call(seq.int, args)
+  if (!is.integer(indices) && any(indices != trunc(indices))) {
     stop("that sequence would need fractions of a week: give `by` instead.", call. = FALSE)
   }
   new_weeks(as.integer(indices), from)

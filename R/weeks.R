@@ -50,16 +50,27 @@ NULL
 
 #' @rdname week-constructors
 #' @export
-as_isoweek <- function(x) group_weeks(x, "kivund_isoweek", 1L)
+as_isoweek <- function(x) {
+  # Plain Dates are recognised and grouped in one native call, NULL meaning
+  # "not a plain Date": on short vectors R-level checks would cost more than
+  # the grouping itself.
+  weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_isoweek", 1L)
+  if (is.null(weeks)) group_weeks(x, "kivund_isoweek", 1L) else weeks
+}
 
 #' @rdname week-constructors
 #' @export
-as_epiweek <- function(x) group_weeks(x, "kivund_epiweek", 7L)
+as_epiweek <- function(x) {
+  weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_epiweek", 7L)
+  if (is.null(weeks)) group_weeks(x, "kivund_epiweek", 7L) else weeks
+}
 
 #' @rdname week-constructors
 #' @export
 as_yearweek <- function(x, firstday = 1L) {
-  group_weeks(x, "kivund_yearweek", check_firstday(firstday))
+  firstday <- check_firstday(firstday)
+  weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_yearweek", firstday)
+  if (is.null(weeks)) group_weeks(x, "kivund_yearweek", firstday) else weeks
 }
 
 group_weeks <- function(x, type, firstday) {

@@ -82,6 +82,23 @@ SEXP as_grouped_week_from_date(SEXP x, SEXP type, SEXP firstday) {
   return weeks;
 }
 
+// The constructors' road for plain Dates: grouped with their names, or NULL
+// for any other input, which the R layer then examines. On short vectors
+// R-level checks cost more than the grouping itself.
+SEXP as_grouped_week_from_plain_date(SEXP x, SEXP type, SEXP firstday) {
+  const int storage = TYPEOF(x);
+  if (storage != INTSXP && storage != REALSXP) return R_NilValue;
+  SEXP klass = Rf_getAttrib(x, R_ClassSymbol);
+  if (TYPEOF(klass) != STRSXP || XLENGTH(klass) != 1 ||
+      std::strcmp(R_CHAR(STRING_ELT(klass, 0)), "Date") != 0)
+    return R_NilValue;
+  SEXP weeks = PROTECT(as_grouped_week_from_date(x, type, firstday));
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  if (names != R_NilValue) Rf_setAttrib(weeks, R_NamesSymbol, names);
+  UNPROTECT(1);
+  return weeks;
+}
+
 SEXP as_date_from_isoweek(SEXP x) { return as_date_from_grouped_week(x, 1); }
 
 SEXP as_date_from_epiweek(SEXP x) { return as_date_from_grouped_week(x, 7); }

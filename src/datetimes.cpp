@@ -14,6 +14,7 @@
 #include "checked_result.h"
 #include "kivund.h"
 #include "week_arith.h"
+#include "week_kernels.h"
 
 namespace kivund {
 namespace {
@@ -39,13 +40,7 @@ SEXP group_utc_seconds(SEXP x, SEXP firstday) {
   const double *seconds = kivund::checked_seconds(x);
   const R_xlen_t n = XLENGTH(x);
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
-  int *weeks = INTEGER(result);
-  const double first = static_cast<double>(f);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const double s = seconds[i];
-    weeks[i] = std::isfinite(s) ? kivund::week_from_day_double(kivund::utc_day(s), first)
-                                : NA_INTEGER;
-  }
+  kivund::group_utc_seconds(seconds, INTEGER(result), n, f);
   UNPROTECT(1);
   return result;
 }

@@ -16,6 +16,7 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(as_date_from_isoweek, 1),
     CALL_ROUTINE(as_date_from_epiweek, 1),
     CALL_ROUTINE(as_date_from_yearweek, 2),
+    CALL_ROUTINE(as_grouped_week_from_plain_date, 3),
     CALL_ROUTINE(format_week_labels, 2),
     CALL_ROUTINE(parse_week_text, 2),
     CALL_ROUTINE(week_label_part, 3),

@@ -16,6 +16,10 @@ extern "C" {
 // the result with the week class chosen from `firstday` and `type`.
 attribute_visible SEXP as_grouped_week_from_date(SEXP x, SEXP type, SEXP firstday);
 
+// The same for a plain Date vector, keeping its names; NULL for anything
+// else.
+attribute_visible SEXP as_grouped_week_from_plain_date(SEXP x, SEXP type, SEXP firstday);
+
 // Turn week indices back into the integer-stored Date that starts each week.
 attribute_visible SEXP as_date_from_isoweek(SEXP x);
 attribute_visible SEXP as_date_from_epiweek(SEXP x);

@@ -170,6 +170,7 @@ SEXP format_week_labels(SEXP x, SEXP firstday) {
 }
 
 SEXP parse_week_text(SEXP x, SEXP firstday) {
+  constexpr R_xlen_t prefetch_distance = 16;
   const int f = kivund::checked_firstday(firstday);
   if (TYPEOF(x) != STRSXP) Rf_error("INTERNAL ERROR: week text asked of a non-character vector.");
   const R_xlen_t n = XLENGTH(x);
@@ -179,10 +180,14 @@ SEXP parse_week_text(SEXP x, SEXP firstday) {
   kivund::problem why = kivund::problem::none;
   // Text columns repeat the same strings, and R keeps one copy of each
   // string: a repeat of the previous element is not read again.
+  const SEXP *strings = STRING_PTR_RO(x);
   SEXP previous = nullptr;
   int previous_week = NA_INTEGER;
   for (R_xlen_t i = 0; i < n; ++i) {
-    SEXP s = STRING_ELT(x, i);
+    // Each string lives wherever R's string cache put it; asking for the
+    // ones a few elements ahead overlaps their memory latency with the work.
+    if (i + prefetch_distance < n) __builtin_prefetch(R_CHAR(strings[i + prefetch_distance]));
+    SEXP s = strings[i];
     if (s == previous) {
       weeks[i] = previous_week;
       continue;

@@ -9,6 +9,7 @@
 // overflow; only the final value is brought back to 32 bits.
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace kivund {
@@ -45,6 +46,32 @@ inline int week_from_day_double(double day, double firstday) {
   if (!(quotient >= -2147483647.0 && quotient < 2147483648.0)) return na_int;
   const int toward_zero = static_cast<int>(quotient);
   return quotient < toward_zero ? toward_zero - 1 : toward_zero;
+}
+
+// The week of the UTC calendar day of an instant, `seconds` since
+// 1970-01-01 00:00 UTC: day floor(floor(seconds) / 86400), whole seconds
+// first as POSIXlt counts them (the same day as floor(seconds / 86400) in
+// exact arithmetic), then that day's week. NaN and infinities give NA.
+//
+// The day is found by a truncated quotient and corrected with exact
+// products: for a whole day number k below 2^31 in magnitude, 86400k is
+// exact, and k is the day exactly when 86400k <= seconds < 86400(k + 1).
+// Farther days (weeks reach about 1.5e10 days) take floor() on whole
+// seconds, whose quotients by 86400 never round across a whole number there.
+inline int week_from_seconds(double seconds, double firstday) {
+  const double quotient = seconds / 86400.0;
+  if (!(quotient > -2147483000.0 && quotient < 2147483000.0)) {
+    if (std::isnan(quotient) || std::isinf(seconds)) return na_int;
+    return week_from_day_double(std::floor(std::floor(seconds) / 86400.0), firstday);
+  }
+  double day = static_cast<double>(static_cast<int>(quotient));
+  if (day > quotient) day -= 1.0;
+  const double start = day * 86400.0;
+  if (start > seconds)
+    day -= 1.0;
+  else if (start + 86400.0 <= seconds)
+    day += 1.0;
+  return week_from_day_double(day, firstday);
 }
 
 // `shift` is f - 4. A start day that does not fit in 32 bits, or that lands

@@ -86,6 +86,27 @@ inline __m128i group_double_pair(__m128d days, __m128d firstday,
   return select(narrow_mask(in_range), floored, _mm_set1_epi32(na_int));
 }
 
+// Two weeks of instants, as week_from_seconds() has them. Pairs with an
+// instant outside the range of 32-bit days, or a NaN, return false and are
+// left to the scalar formula.
+inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider, __m128i *weeks) {
+  const __m128d quotient = _mm_mul_pd(seconds, _mm_set1_pd(1.0 / 86400.0));
+  const __m128d in_range = _mm_and_pd(_mm_cmpgt_pd(quotient, _mm_set1_pd(-2147483000.0)),
+                                      _mm_cmplt_pd(quotient, _mm_set1_pd(2147483000.0)));
+  if (_mm_movemask_pd(in_range) != 3) return false;
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d day_length = _mm_set1_pd(86400.0);
+  // Truncated, floored, then corrected by the exact products: the
+  // product with 1/86400 may be off by one day either way.
+  __m128d day = _mm_cvtepi32_pd(_mm_cvttpd_epi32(quotient));
+  day = _mm_sub_pd(day, _mm_and_pd(_mm_cmpgt_pd(day, quotient), one));
+  const __m128d start = _mm_mul_pd(day, day_length);
+  day = _mm_sub_pd(day, _mm_and_pd(_mm_cmpgt_pd(start, seconds), one));
+  day = _mm_add_pd(day, _mm_and_pd(_mm_cmple_pd(_mm_add_pd(start, day_length), seconds), one));
+  *weeks = divider.weeks(day);
+  return true;
+}
+
 #endif  // KIVUND_USE_SSE2
 
 }  // namespace
@@ -124,6 +145,24 @@ void group_double_days(const double *days, int *weeks, R_xlen_t n, int firstday)
   }
 #endif
   for (; i < n; ++i) weeks[i] = week_from_day_double(days[i], f);
+}
+
+void group_utc_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstday) {
+  const double f = firstday;
+  R_xlen_t i = 0;
+#ifdef KIVUND_USE_SSE2
+  const whole_day_divider divider(4.0 - f);
+  for (; i + 2 <= n; i += 2) {
+    __m128i pair;
+    if (group_seconds_pair(_mm_loadu_pd(seconds + i), divider, &pair)) {
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(weeks + i), pair);
+    } else {
+      weeks[i] = week_from_seconds(seconds[i], f);
+      weeks[i + 1] = week_from_seconds(seconds[i + 1], f);
+    }
+  }
+#endif
+  for (; i < n; ++i) weeks[i] = week_from_seconds(seconds[i], f);
 }
 
 void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday) {

@@ -13,6 +13,9 @@ namespace kivund {
 void group_int_days(const int *days, int *weeks, R_xlen_t n, int firstday);
 void group_double_days(const double *days, int *weeks, R_xlen_t n, int firstday);
 
+// Week of the UTC day of each instant (seconds since 1970-01-01 UTC).
+void group_utc_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstday);
+
 // First day of each week, on the grid of any non-missing firstday.
 void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday);
 

@@ -147,25 +147,43 @@ SEXP shift_weeks(SEXP x, SEXP by) {
   kivund::problem why = kivund::problem::none;
   // A shift beyond 2^32 weeks leaves the week range from anywhere.
   const int64_t shift_limit = INT64_C(1) << 32;
-  for (R_xlen_t i = 0; i < n; ++i) {
+  if (shifts.count == 1) {
+    // The common case, w + 1: one shift for all.
     int64_t step = 0;
     bool missing = false;
-    why = shifts.read(i, shift_limit, &step, &missing);
+    why = shifts.read(0, shift_limit, &step, &missing);
     if (why == kivund::problem::out_of_range) {
       why = kivund::problem::none;
       missing = true;
     }
     if (why != kivund::problem::none) {
-      bad = (shifts.count == 1 ? 0 : i) + 1;
-      break;
+      bad = 1;
+    } else {
+      for (R_xlen_t i = 0; i < n; ++i) {
+        const int64_t moved = static_cast<int64_t>(weeks[i]) + step;
+        out[i] = missing || weeks[i] == NA_INTEGER || !kivund::fits_week(moved)
+                     ? NA_INTEGER
+                     : static_cast<int>(moved);
+      }
     }
-    const int w = weeks[i];
-    if (missing || w == NA_INTEGER) {
-      out[i] = NA_INTEGER;
-      continue;
+  } else {
+    for (R_xlen_t i = 0; i < n; ++i) {
+      int64_t step = 0;
+      bool missing = false;
+      why = shifts.read(i, shift_limit, &step, &missing);
+      if (why == kivund::problem::out_of_range) {
+        why = kivund::problem::none;
+        missing = true;
+      }
+      if (why != kivund::problem::none) {
+        bad = i + 1;
+        break;
+      }
+      const int64_t moved = static_cast<int64_t>(weeks[i]) + step;
+      out[i] = missing || weeks[i] == NA_INTEGER || !kivund::fits_week(moved)
+                   ? NA_INTEGER
+                   : static_cast<int>(moved);
     }
-    const int64_t moved = static_cast<int64_t>(w) + step;
-    out[i] = kivund::fits_week(moved) ? static_cast<int>(moved) : NA_INTEGER;
   }
   SEXP out_list = kivund::checked_result(result, bad, why);
   UNPROTECT(1);

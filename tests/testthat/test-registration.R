@@ -3,7 +3,7 @@ test_that("the routines are registered with their argument counts, the original 
   counts <- vapply(routines, function(r) r$numParameters, integer(1))
   expect_identical(counts, c(as_grouped_week_from_date = 3L, as_date_from_isoweek = 1L,
                              as_date_from_epiweek = 1L, as_date_from_yearweek = 2L,
-                             format_week_labels = 2L, parse_week_text = 2L,
+                             as_grouped_week_from_plain_date = 3L, format_week_labels = 2L, parse_week_text = 2L,
                              week_label_part = 3L, make_weeks = 4L, shift_weeks = 2L,
                              group_utc_seconds = 2L, utc_day_span = 1L,
                              group_local_seconds = 5L))
