@@ -33,6 +33,7 @@ input_week_indices <- function(x, template, firstday) {
     return(unclass(.Call(C_as_grouped_week_from_date, as.Date(x), "kivund_yearweek", firstday)))
   }
   if (is.character(x) && !is.object(x)) return(read_week_text(x, template, firstday))
+  if (is_missing_values(x)) return(rep(NA_integer_, length(x)))
   stop(sprintf(paste0("`x` must be a Date, a POSIXct or POSIXlt date-time, a week vector, ",
                       "or a character vector of \"YYYY-MM-DD\" dates or \"YYYY-Www\" weeks, ",
                       "not %s."),

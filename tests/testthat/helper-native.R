@@ -32,3 +32,8 @@ ref_week_start <- function(w, firstday) {
 
 # Weekday of firstday in POSIXlt's numbering (0 Sunday .. 6 Saturday).
 posix_wday <- function(firstday) firstday %% 7L
+
+# A machine without a time zone setting makes Sys.timezone() (and packages
+# that call it when they load) ask systemd; name the zone instead. Tests that
+# are about zones set their own.
+if (!nzchar(Sys.getenv("TZ"))) Sys.setenv(TZ = "UTC")

@@ -1,0 +1,93 @@
+# Operations on weeks of three kinds: the classes and values they give, and
+# the errors for everything that has no meaning for weeks.
+
+# The last two weeks of 2020 and the first of 2021 in each kind, and NA.
+year_end <- function(week1) week1 + c(-2L, -1L, 0L, NA)
+kinds <- list(
+  iso = year_end(as_isoweek("2021-W01")),
+  epi = year_end(as_epiweek("2021-W01")),
+  wed = year_end(as_yearweek("2021-W01", "wed"))
+)
+
+test_that("weeks shift by whole numbers and subtract to integer counts", {
+  expect_identical(format(kinds$iso), c("2020-W52", "2020-W53", "2021-W01", NA))
+  expect_identical(format(kinds$wed), c("2020-W51", "2020-W52", "2021-W01", NA))
+  for (kind in names(kinds)) {
+    w <- kinds[[kind]]
+    i <- unclass(w)
+    cases <- list(
+      list(w + 1L, i + 1L), list(w + 1, i + 1L), list(2 + w, i + 2L), list(w - 1L, i - 1L),
+      list(w + c(0, 1, -1, 5), i + c(0L, 1L, -1L, 5L)), list(w + NA, i + NA_integer_),
+      list(+w, i), list(round(w), i), list(floor(w), i), list(signif(w), i)
+    )
+    for (case in cases) {
+      expect_identical(class(case[[1]]), class(w), info = kind)
+      expect_identical(unclass(case[[1]]), case[[2]], info = kind)
+    }
+    expect_identical(w[3] - w, c(2L, 1L, 0L, NA), info = kind)
+    expect_identical(diff(w), c(1L, 1L, NA), info = kind)
+    expect_identical(w[3] - w[1], 2L, info = kind)
+    expect_identical(format(w[2] + 1L), format(w[3]), info = kind)
+  }
+  expect_identical(names(as_isoweek(c(a = "2021-W01")) + 1L), "a")
+  # Shifting off the end of the index range gives NA, not an overflow.
+  top <- structure(.Machine$integer.max, class = "kivund_isoweek")
+  expect_identical(unclass(top + 1L), NA_integer_)
+  expect_identical(unclass(top - 1e12), NA_integer_)
+})
+
+test_that("operations without meaning for weeks are clear errors", {
+  w <- kinds$iso
+  cases <- list(
+    list(quote(w + w), "can't add two weeks"),
+    list(quote(w * 2), "`*` is not defined for ISO weeks"),
+    list(quote(w / 2), "`/` is not defined"),
+    list(quote(w ^ 2), "`^` is not defined"),
+    list(quote(w %% 2), "`%%` is not defined"),
+    list(quote(w %/% 2), "`%/%` is not defined"),
+    list(quote(w & TRUE), "`&` is not defined"),
+    list(quote(-w), "unary `-` is not defined for ISO weeks"),
+    list(quote(!w), "unary `!` is not defined"),
+    list(quote(w + 0.5), "element 1 of the shift is 0.5"),
+    list(quote(w + c(1, 2.5, 1, 1)), "element 2 of the shift is 2.5"),
+    list(quote(w + Inf), "element 1 of the shift is Inf"),
+    list(quote(w + "1"), "can't shift ISO weeks by an object of class <character>"),
+    list(quote(w - c(TRUE, FALSE, NA, TRUE)), "can't shift ISO weeks by an object of class <logical>"),
+    list(quote(w + 1:3), "can't recycle vectors of lengths 4 and 3"),
+    list(quote(1 - w), "can't subtract ISO weeks from a number"),
+    list(quote(w - kinds$epi), "can't subtract ISO weeks with epi weeks"),
+    list(quote(w == kinds$epi), "can't compare ISO weeks with epi weeks"),
+    list(quote(w < kinds$wed), "can't compare ISO weeks with year-weeks starting on Wednesday"),
+    list(quote(w > 5L), "compare with weeks of the same kind or with week labels"),
+    list(quote(w > "2021-13-45"), "is not one"),
+    list(quote(sqrt(w)), "`sqrt()` is not defined for ISO weeks"),
+    list(quote(cumsum(w)), "`cumsum()` is not defined"),
+    list(quote(sum(w)), "`sum()` is not defined for weeks"),
+    list(quote(prod(w)), "`prod()` is not defined"),
+    list(quote(any(w)), "`any()` is not defined"),
+    list(quote(mean(w)), "`mean()` is not defined for weeks")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+  }
+})
+
+test_that("weeks compare with weeks of their kind and with labels read in that kind", {
+  for (kind in names(kinds)) {
+    w <- kinds[[kind]]
+    expect_identical(w >= format(w[2]), c(FALSE, TRUE, TRUE, NA), info = kind)
+    expect_identical("2021-W01" > w, c(TRUE, TRUE, FALSE, NA), info = kind)
+    expect_identical(w == w[2], c(FALSE, TRUE, FALSE, NA), info = kind)
+    # 2021-01-05 lies in week 2021-W01 of all three kinds.
+    expect_identical(w != "2021-01-05", c(TRUE, TRUE, FALSE, NA), info = kind)
+    expect_identical(w == NA, rep(NA, 4), info = kind)
+  }
+  # Epi 2021-W01 and ISO 2020-W53 share an index but not a meaning.
+  expect_error(as_epiweek("2021-W01") == as_isoweek("2020-W53"), "can't compare")
+})
+
+test_that("a Date meeting a week in a comparison is refused where R lets the week decide", {
+  skip_if(getRversion() < "4.3.0", "R < 4.3 gives Date's own method the comparison")
+  expect_error(kinds$iso == as.Date("2021-01-04"), "make weeks of the dates first")
+  expect_error(as.Date("2021-01-04") < kinds$epi, "make weeks of the dates first")
+})
