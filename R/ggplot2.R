@@ -13,8 +13,7 @@
 #'   chooses one.
 #' @param n.breaks About how many breaks to aim for when `every` is `NULL`.
 #' @param breaks Weeks (or labels) at which to put breaks, instead of a
-#'   spacing; or a function of the limits (a week vector of length 2) that
-#'   returns weeks.
+#'   spacing; or a function of the limits that returns weeks.
 #' @param labels A function from weeks to labels; [format()][week-labels] by
 #'   default.
 #' @param limits Two weeks (or labels), or `NULL` for the range of the data.
@@ -61,15 +60,20 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
   if (!is.function(labels)) stop("`labels` must be a function of weeks.", call. = FALSE)
   template <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
   trans <- week_trans(template, every, n.breaks)
-  if (!inherits(breaks, "waiver") && !is.function(breaks)) {
-    breaks <- week_numbers(breaks, trans)
-  }
-  if (!is.null(limits)) limits <- week_numbers(limits, trans)
+  # Labels given for breaks or limits are read once the scale has seen the
+  # data and so knows its kind of week: ggplot2 calls these functions then.
+  if (is.character(breaks)) breaks <- weeks_when_known(breaks, trans)
+  if (is.character(limits)) limits <- weeks_when_known(limits, trans)
+  if (is_week(limits)) limits <- as.numeric(unclass(limits))
   scale <- scale_fun(name = name, breaks = breaks, minor_breaks = minor_breaks,
                      labels = function(x) labels(x), limits = limits, expand = expand,
                      position = position, trans = trans, ...)
-  scale$week_template <- template
   scale
+}
+
+weeks_when_known <- function(labels, trans) {
+  force(labels)
+  function(...) as_same_kind(labels, trans$template())
 }
 
 # A scale that knows its kind of week only once it sees data: the first
@@ -79,21 +83,19 @@ week_template_of <- function(candidates) {
   structure(integer(), class = "kivund_isoweek")
 }
 
-week_numbers <- function(x, trans) {
-  if (is.character(x)) x <- as_same_kind(x, trans$template())
-  as.numeric(unclass(x))
-}
-
 # The transformation between weeks and the numbers ggplot2 draws with. It
 # holds its kind of week in an environment, so that a scale made before it
 # sees data (the automatic one) labels weeks of the data's kind.
 week_trans <- function(template, every, n.breaks) {
   state <- new.env(parent = emptyenv())
   state$template <- template
+  # Breaks come back as weeks; other positions, such as the edges of the
+  # plotted range, lie between weeks and stay numbers.
   as_weeks <- function(x) {
-    indices <- round(as.numeric(x))
-    indices[!is.finite(indices) | abs(indices) > .Machine$integer.max] <- NA
-    new_weeks(as.integer(indices), state$template)
+    x <- as.numeric(x)
+    whole <- is.na(x) | (x == round(x) & abs(x) <= .Machine$integer.max)
+    if (!all(whole)) return(x)
+    new_weeks(as.integer(x), state$template)
   }
   trans <- scales::trans_new(
     "week",
