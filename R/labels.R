@@ -57,5 +57,5 @@ as_same_kind <- function(value, template, verb = "combine") {
 
 # NA of any atomic type, unclassed: the missing week.
 is_missing_values <- function(x) {
-  is.atomic(x) && !is.object(x) && all(is.na(x))
+  !is.null(x) && is.atomic(x) && !is.object(x) && all(is.na(x))
 }

@@ -48,7 +48,7 @@ subassign2_week <- function(x, ..., value) {
 
 #' @rdname week-vectors
 combine_week <- function(...) {
-  parts <- list(...)
+  parts <- Filter(Negate(is.null), list(...))
   first <- parts[[1]]
   indices <- lapply(parts, function(part) unclass(as_same_kind(part, first)))
   new_weeks(unlist(indices, use.names = TRUE), first)

@@ -44,8 +44,7 @@ chooses one.}
 \item{n.breaks}{About how many breaks to aim for when \code{every} is \code{NULL}.}
 
 \item{breaks}{Weeks (or labels) at which to put breaks, instead of a
-spacing; or a function of the limits (a week vector of length 2) that
-returns weeks.}
+spacing; or a function of the limits that returns weeks.}
 
 \item{labels}{A function from weeks to labels; \link[=week-labels]{format()} by
 default.}

@@ -44,6 +44,7 @@ test_that("assignment and c() take the same kind, NA of any type and labels", {
   expect_identical(format(c(w[2], NA, "2021-W20", "2021-01-04")),
                    c("2021-W04", NA, "2021-W20", "2021-W01"))
   expect_identical(class(c(w, NA)), "kivund_isoweek")
+  expect_identical(c(w, NULL), w)
   for (bad in list(as_epiweek("2021-W01"), 5L, 2.5, as.Date("2021-01-04"), factor("a"))) {
     expect_error(w[1] <- bad, "can't combine ISO weeks with")
     expect_error(c(w, bad), "can't combine ISO weeks with")

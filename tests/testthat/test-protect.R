@@ -1,0 +1,31 @@
+# Every routine once under gctorture: with a collection at every
+# allocation, an object a routine forgot to protect is freed under it and
+# the result differs or R crashes. reliability/gc-stress.R runs the longer
+# version.
+
+test_that("each routine keeps what it allocates protected", {
+  days <- as_date_dbl(c(19723, NA, 0.5))
+  weeks <- structure(c(2818L, NA, -5L), class = "kivund_isoweek")
+  seconds <- c(0, 86399.5, NA, 1.7e9)
+  calls <- list(
+    function() .Call(C_as_grouped_week_from_date, days, "kivund_isoweek", 1L),
+    function() .Call(C_as_grouped_week_from_date, days, "kivund_yearweek", 3L),
+    function() .Call(C_as_grouped_week_from_plain_date, c(a = days[1]), "kivund_epiweek", 7L),
+    function() .Call(C_as_date_from_yearweek, weeks, 2L),
+    function() .Call(C_format_week_labels, weeks, 1L),
+    function() .Call(C_format_week_labels, c(-.Machine$integer.max, NA, .Machine$integer.max), 1L),
+    function() .Call(C_parse_week_text, c("2021-W05", NA, "2021-01-01"), 1L),
+    function() .Call(C_parse_week_text, c("2021-W05", "bad"), 7L),
+    function() .Call(C_week_label_part, weeks, 1L, 0L),
+    function() .Call(C_make_weeks, c(2020, NA), 53L, 1L, 2),
+    function() .Call(C_shift_weeks, weeks, 1.5),
+    function() .Call(C_group_utc_seconds, seconds, 1L),
+    function() .Call(C_utc_day_span, seconds),
+    function() .Call(C_group_local_seconds, seconds, 0, c(0, 3600), c(0, 0), 1L)
+  )
+  expected <- lapply(calls, function(call) call())
+  gctorture(TRUE)
+  got <- lapply(calls, function(call) call())
+  gctorture(FALSE)
+  expect_identical(got, expected)
+})
