@@ -20,10 +20,11 @@ enum class problem : int {
 
 // list(value, position, problem): position is the 1-based index of the first
 // bad element (0 when there is none), a double so that long vectors fit.
+// After a bad element the value was left half filled, so it is dropped.
 // `value` must be protected by the caller.
 inline SEXP checked_result(SEXP value, R_xlen_t bad_position, problem why) {
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
-  SET_VECTOR_ELT(out, 0, value);
+  SET_VECTOR_ELT(out, 0, bad_position > 0 ? R_NilValue : value);
   SET_VECTOR_ELT(out, 1, Rf_ScalarReal(static_cast<double>(bad_position)));
   SET_VECTOR_ELT(out, 2, Rf_ScalarInteger(static_cast<int>(why)));
   UNPROTECT(1);
