@@ -186,7 +186,13 @@ SEXP parse_week_text(SEXP x, SEXP firstday) {
   for (R_xlen_t i = 0; i < n; ++i) {
     // Each string lives wherever R's string cache put it; asking for the
     // ones a few elements ahead overlaps their memory latency with the work.
-    if (i + prefetch_distance < n) __builtin_prefetch(R_CHAR(strings[i + prefetch_distance]));
+    // The address alone is used, since any accessor would read the string's
+    // header and wait for it; its text follows the header within 128 bytes.
+    if (i + prefetch_distance < n) {
+      const char *ahead = reinterpret_cast<const char *>(strings[i + prefetch_distance]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
     SEXP s = strings[i];
     if (s == previous) {
       weeks[i] = previous_week;
