@@ -131,7 +131,7 @@ week_breaks <- function(limits, every, n.breaks, template) {
 
 week_spacing <- function(span, n.breaks) {
   steps <- c(1, 2, 4, 8, 13, 26, 52 * c(1, 2, 5, 10, 20, 50, 100, 200, 500, 1000))
-  fits <- steps[span / steps <= max(1, n.breaks - 1)]
+  fits <- steps[span / steps <= max(1, n.breaks)]
   if (length(fits)) fits[[1]] else steps[[length(steps)]]
 }
 
