@@ -18,6 +18,7 @@
 #'
 #' @param e1,e2 Week vectors, whole numbers or week labels.
 #' @param x A week vector.
+#' @param lag,differences As for the default `diff()` method.
 #' @param ... Unused.
 #' @return Weeks, integer counts of weeks, or logical vectors.
 #' @examples
@@ -26,10 +27,19 @@
 #' w[2] - w[1]
 #' w >= "2021-W01"
 #' try(w * 2)
+#' @section Methods for every kind:
+#' The methods are registered for the three classes of week vectors,
+#' `kivund_isoweek`, `kivund_epiweek` and `kivund_yearweek`; the usage shows
+#' the ISO ones.
+#'
+#' @usage
+#' \method{Ops}{kivund_isoweek}(e1, e2)
+#' \method{Math}{kivund_isoweek}(x, ...)
+#' \method{diff}{kivund_isoweek}(x, lag = 1L, differences = 1L, ...)
 #' @name week-arithmetic
 NULL
 
-#' @rdname week-arithmetic
+#' @noRd
 ops_week <- function(e1, e2) {
   if (nargs() == 1L) {
     if (.Generic == "+") return(e1)
@@ -112,14 +122,13 @@ as_comparable <- function(value, week) {
   as_same_kind(value, week, verb = "compare")
 }
 
-#' @rdname week-arithmetic
+#' @noRd
 math_week <- function(x, ...) {
   if (.Generic %in% c("round", "signif", "trunc", "floor", "ceiling")) return(x)
   stop(sprintf("`%s()` is not defined for %s.", .Generic, week_kind(x)), call. = FALSE)
 }
 
-#' @rdname week-arithmetic
-#' @param lag,differences As for the default `diff()` method.
+#' @noRd
 diff_week <- function(x, lag = 1L, differences = 1L, ...) {
   counts <- diff(as.vector(unclass(week_indices(x))), lag = lag, differences = differences)
   counts

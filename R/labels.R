@@ -19,16 +19,25 @@
 #' format(w)
 #' as_epiweek(format(w))
 #' table(factor(w, levels = seq(min(w), max(w))))
+#' @section Methods for every kind:
+#' The methods are registered for the three classes of week vectors,
+#' `kivund_isoweek`, `kivund_epiweek` and `kivund_yearweek`; the usage shows
+#' the ISO ones.
+#'
+#' @usage
+#' \method{format}{kivund_isoweek}(x, ...)
+#' \method{as.character}{kivund_isoweek}(x, ...)
+#' \method{print}{kivund_isoweek}(x, max = NULL, ...)
 #' @name week-labels
 NULL
 
-#' @rdname week-labels
+#' @noRd
 format_week <- function(x, ...) {
   labels <- .Call(C_format_week_labels, week_indices(x), week_firstday(x))
   keep_names(labels, x)
 }
 
-#' @rdname week-labels
+#' @noRd
 print_week <- function(x, max = NULL, ...) {
   cat(sprintf("<%s: %d>\n", week_kind(x), length(x)))
   if (length(x) == 0L) return(invisible(x))

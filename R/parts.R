@@ -20,6 +20,12 @@
 #' week_number(w)
 #' week_start(w)
 #' week_end(w)
+#' @usage
+#' week_year(x)
+#' week_number(x)
+#' week_start(x)
+#' week_end(x)
+#' \method{as.Date}{kivund_isoweek}(x, ...)
 #' @name week-parts
 NULL
 
@@ -59,7 +65,7 @@ week_start_dates <- function(x) {
   keep_names(days, x)
 }
 
-#' @rdname week-parts
+#' @noRd
 as_date_week <- function(x, ...) week_start_dates(x)
 
 check_week_arg <- function(x, arg = "x") {

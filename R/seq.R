@@ -14,10 +14,17 @@
 #' from <- as_epiweek("2020-W51")
 #' seq(from, "2021-W02")
 #' seq(from, by = 2, length.out = 3)
+#' @section Methods for every kind:
+#' The methods are registered for the three classes of week vectors,
+#' `kivund_isoweek`, `kivund_epiweek` and `kivund_yearweek`; the usage shows
+#' the ISO ones.
+#'
+#' @usage
+#' \method{seq}{kivund_isoweek}(from, to, by, length.out = NULL, along.with = NULL, ...)
 #' @name week-sequences
 NULL
 
-#' @rdname week-sequences
+#' @noRd
 seq_week <- function(from, to, by, length.out = NULL, along.with = NULL, ...) {
   if (length(from) != 1L || is.na(from)) stop("`from` must be one week.", call. = FALSE)
   if (!is.null(along.with)) length.out <- length(along.with)

@@ -25,10 +25,22 @@
 #' median(w, na.rm = TRUE)
 #' summary(w)
 #' summary(data.frame(week = w))
+#' @section Methods for every kind:
+#' The methods are registered for the three classes of week vectors,
+#' `kivund_isoweek`, `kivund_epiweek` and `kivund_yearweek`; the usage shows
+#' the ISO ones.
+#'
+#' @usage
+#' \method{Summary}{kivund_isoweek}(..., na.rm = FALSE)
+#' \method{mean}{kivund_isoweek}(x, ...)
+#' \method{median}{kivund_isoweek}(x, na.rm = FALSE, ...)
+#' \method{quantile}{kivund_isoweek}(x, probs = seq(0, 1, 0.25), na.rm = FALSE,
+#'   names = TRUE, type = 1L, ...)
+#' \method{summary}{kivund_isoweek}(object, digits, ...)
 #' @name week-summaries
 NULL
 
-#' @rdname week-summaries
+#' @noRd
 summary_group_week <- function(..., na.rm = FALSE) {
   if (!.Generic %in% c("min", "max", "range")) {
     stop(sprintf("`%s()` is not defined for weeks: they are points in time, not amounts.",
@@ -47,12 +59,12 @@ summary_group_week <- function(..., na.rm = FALSE) {
   new_weeks(value, template)
 }
 
-#' @rdname week-summaries
+#' @noRd
 mean_week <- function(x, ...) {
   stop("`mean()` is not defined for weeks: use median() for a middle week.", call. = FALSE)
 }
 
-#' @rdname week-summaries
+#' @noRd
 median_week <- function(x, na.rm = FALSE, ...) {
   if (anyNA(x)) {
     if (!na.rm) return(new_weeks(NA_integer_, x))
@@ -63,7 +75,7 @@ median_week <- function(x, na.rm = FALSE, ...) {
   new_weeks(indices[[ceiling(length(indices) / 2)]], x)
 }
 
-#' @rdname week-summaries
+#' @noRd
 quantile_week <- function(x, probs = seq(0, 1, 0.25), na.rm = FALSE, names = TRUE, type = 1L,
                           ...) {
   if (!type %in% c(1L, 3L)) {
@@ -78,7 +90,7 @@ quantile_week <- function(x, probs = seq(0, 1, 0.25), na.rm = FALSE, names = TRU
   new_weeks(value, x)
 }
 
-#' @rdname week-summaries
+#' @noRd
 summary_week <- function(object, digits, ...) {
   indices <- as.vector(unclass(object))
   present <- indices[!is.na(indices)]

@@ -10,7 +10,7 @@
 #' first week.
 #'
 #' @param x A week vector.
-#' @param i,... Indices, as for vectors.
+#' @param ... Indices, as for vectors; week vectors for `c()`.
 #' @param value Weeks of the same kind, `NA`, or week labels.
 #' @param breaks Either one number, the count of intervals of equal width in
 #'   whole weeks, or the weeks (or labels) that start the intervals.
@@ -23,30 +23,48 @@
 #' w[2] <- "2021-W03"
 #' c(w, NA, "2021-W20")
 #' cut(w, breaks = 2)
+#' @section Methods for every kind:
+#' The methods are registered for the three classes of week vectors,
+#' `kivund_isoweek`, `kivund_epiweek` and `kivund_yearweek`; the usage shows
+#' the ISO ones.
+#'
+#' @usage
+#' \method{[}{kivund_isoweek}(x, ...)
+#' \method{[[}{kivund_isoweek}(x, ...)
+#' \method{[}{kivund_isoweek}(x, ...) <- value
+#' \method{[[}{kivund_isoweek}(x, ...) <- value
+#' \method{c}{kivund_isoweek}(...)
+#' \method{rep}{kivund_isoweek}(x, ...)
+#' \method{unique}{kivund_isoweek}(x, incomparables = FALSE, ...)
+#' \method{as.list}{kivund_isoweek}(x, ...)
+#' \method{as.data.frame}{kivund_isoweek}(x, row.names = NULL, optional = FALSE, ...,
+#'   nm = deparse1(substitute(x)))
+#' \method{length}{kivund_isoweek}(x) <- value
+#' \method{cut}{kivund_isoweek}(x, breaks, labels = NULL, ...)
 #' @name week-vectors
 NULL
 
-#' @rdname week-vectors
+#' @noRd
 subset_week <- function(x, ...) new_weeks(NextMethod(), x)
 
-#' @rdname week-vectors
+#' @noRd
 subset2_week <- function(x, ...) new_weeks(NextMethod(), x)
 
-#' @rdname week-vectors
+#' @noRd
 subassign_week <- function(x, ..., value) {
   indices <- unclass(x)
   indices[...] <- as.vector(unclass(as_same_kind(value, x)))
   new_weeks(indices, x)
 }
 
-#' @rdname week-vectors
+#' @noRd
 subassign2_week <- function(x, ..., value) {
   indices <- unclass(x)
   indices[[...]] <- as.vector(unclass(as_same_kind(value, x)))
   new_weeks(indices, x)
 }
 
-#' @rdname week-vectors
+#' @noRd
 combine_week <- function(...) {
   parts <- Filter(Negate(is.null), list(...))
   first <- parts[[1]]
@@ -54,32 +72,32 @@ combine_week <- function(...) {
   new_weeks(unlist(indices, use.names = TRUE), first)
 }
 
-#' @rdname week-vectors
+#' @noRd
 rep_week <- function(x, ...) new_weeks(NextMethod(), x)
 
-#' @rdname week-vectors
+#' @noRd
 unique_week <- function(x, incomparables = FALSE, ...) {
   new_weeks(unique(unclass(x), incomparables = incomparables, ...), x)
 }
 
-#' @rdname week-vectors
+#' @noRd
 as_list_week <- function(x, ...) {
   lapply(seq_along(x), function(i) x[i])
 }
 
-#' @rdname week-vectors
+#' @noRd
 as_data_frame_week <- function(x, row.names = NULL, optional = FALSE, ...,
                                nm = deparse1(substitute(x))) {
   force(nm)
   as.data.frame.vector(x, row.names = row.names, optional = optional, ..., nm = nm)
 }
 
-#' @rdname week-vectors
+#' @noRd
 length_assign_week <- function(x, value) {
   new_weeks(`length<-`(unclass(x), value), x)
 }
 
-#' @rdname week-vectors
+#' @noRd
 cut_week <- function(x, breaks, labels = NULL, ...) {
   indices <- as.vector(unclass(x))
   if (is.numeric(breaks) && !is.object(breaks) && length(breaks) == 1L) {

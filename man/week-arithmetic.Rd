@@ -2,25 +2,20 @@
 % Please edit documentation in R/arith.R
 \name{week-arithmetic}
 \alias{week-arithmetic}
-\alias{ops_week}
-\alias{math_week}
-\alias{diff_week}
 \title{Arithmetic and comparison of weeks}
 \usage{
-ops_week(e1, e2)
-
-math_week(x, ...)
-
-diff_week(x, lag = 1L, differences = 1L, ...)
+\method{Ops}{kivund_isoweek}(e1, e2)
+\method{Math}{kivund_isoweek}(x, ...)
+\method{diff}{kivund_isoweek}(x, lag = 1L, differences = 1L, ...)
 }
 \arguments{
 \item{e1, e2}{Week vectors, whole numbers or week labels.}
 
 \item{x}{A week vector.}
 
-\item{...}{Unused.}
-
 \item{lag, differences}{As for the default \code{diff()} method.}
+
+\item{...}{Unused.}
 }
 \value{
 Weeks, integer counts of weeks, or logical vectors.
@@ -43,6 +38,13 @@ warning; from R 4.3 on the error is raised).
 The Math functions are errors, except \code{round()}, \code{trunc()}, \code{floor()},
 \code{ceiling()} and \code{signif()}, which return whole weeks unchanged.
 }
+\section{Methods for every kind}{
+
+The methods are registered for the three classes of week vectors,
+\code{kivund_isoweek}, \code{kivund_epiweek} and \code{kivund_yearweek}; the usage shows
+the ISO ones.
+}
+
 \examples{
 w <- as_isoweek(c("2020-W52", "2021-W02"))
 w + 1

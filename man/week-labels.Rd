@@ -2,20 +2,18 @@
 % Please edit documentation in R/labels.R
 \name{week-labels}
 \alias{week-labels}
-\alias{format_week}
-\alias{print_week}
 \title{Week labels and printing}
 \usage{
-format_week(x, ...)
-
-print_week(x, max = NULL, ...)
+\method{format}{kivund_isoweek}(x, ...)
+\method{as.character}{kivund_isoweek}(x, ...)
+\method{print}{kivund_isoweek}(x, max = NULL, ...)
 }
 \arguments{
 \item{x}{A week vector.}
 
-\item{...}{Passed on to \code{print()} for the labels.}
-
 \item{max}{The most weeks to show; \code{getOption("max.print")} by default.}
+
+\item{...}{Passed on to \code{print()} for the labels.}
 }
 \value{
 \code{format()} and \code{as.character()}: a character vector. \code{print()}:
@@ -32,6 +30,13 @@ label back with the constructor of the same kind gives the same week.
 weeks it shows (\code{getOption("max.print")}). \code{factor()}, \code{as.factor()} and
 \code{table()} label each distinct week once, with levels in week order.
 }
+\section{Methods for every kind}{
+
+The methods are registered for the three classes of week vectors,
+\code{kivund_isoweek}, \code{kivund_epiweek} and \code{kivund_yearweek}; the usage shows
+the ISO ones.
+}
+
 \examples{
 w <- as_epiweek(as.Date(c("2020-12-31", "2021-01-03")))
 format(w)

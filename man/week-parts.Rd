@@ -6,9 +6,14 @@
 \alias{week_number}
 \alias{week_start}
 \alias{week_end}
-\alias{as_date_week}
 \title{Parts of a week}
 \usage{
+week_year(x)
+week_number(x)
+week_start(x)
+week_end(x)
+\method{as.Date}{kivund_isoweek}(x, ...)
+
 week_year(x)
 
 week_number(x)
@@ -16,8 +21,6 @@ week_number(x)
 week_start(x)
 
 week_end(x)
-
-as_date_week(x, ...)
 }
 \arguments{
 \item{x}{A week vector.}

@@ -2,10 +2,9 @@
 % Please edit documentation in R/seq.R
 \name{week-sequences}
 \alias{week-sequences}
-\alias{seq_week}
 \title{Sequences of weeks}
 \usage{
-seq_week(from, to, by, length.out = NULL, along.with = NULL, ...)
+\method{seq}{kivund_isoweek}(from, to, by, length.out = NULL, along.with = NULL, ...)
 }
 \arguments{
 \item{from, to}{Weeks of one kind (or week labels for \code{to}).}
@@ -26,6 +25,13 @@ A week vector.
 \code{seq()} steps from one week to another of the same kind by a whole
 number of weeks; \code{to} may be given as a week label of the same kind.
 }
+\section{Methods for every kind}{
+
+The methods are registered for the three classes of week vectors,
+\code{kivund_isoweek}, \code{kivund_epiweek} and \code{kivund_yearweek}; the usage shows
+the ISO ones.
+}
+
 \examples{
 from <- as_epiweek("2020-W51")
 seq(from, "2021-W02")

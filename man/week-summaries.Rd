@@ -2,43 +2,28 @@
 % Please edit documentation in R/summaries.R
 \name{week-summaries}
 \alias{week-summaries}
-\alias{summary_group_week}
-\alias{mean_week}
-\alias{median_week}
-\alias{quantile_week}
-\alias{summary_week}
 \title{Summaries of weeks}
 \usage{
-summary_group_week(..., na.rm = FALSE)
-
-mean_week(x, ...)
-
-median_week(x, na.rm = FALSE, ...)
-
-quantile_week(
-  x,
-  probs = seq(0, 1, 0.25),
-  na.rm = FALSE,
-  names = TRUE,
-  type = 1L,
-  ...
-)
-
-summary_week(object, digits, ...)
+\method{Summary}{kivund_isoweek}(..., na.rm = FALSE)
+\method{mean}{kivund_isoweek}(x, ...)
+\method{median}{kivund_isoweek}(x, na.rm = FALSE, ...)
+\method{quantile}{kivund_isoweek}(x, probs = seq(0, 1, 0.25), na.rm = FALSE,
+  names = TRUE, type = 1L, ...)
+\method{summary}{kivund_isoweek}(object, digits, ...)
 }
 \arguments{
+\item{x, object}{A week vector.}
+
 \item{...}{Further week vectors for \code{min()}, \code{max()} and \code{range()};
 unused elsewhere.}
 
 \item{na.rm}{Drop \code{NA}s first?}
 
-\item{x, object}{A week vector.}
-
 \item{probs}{Probabilities, as for the default \code{quantile()} method.}
 
-\item{names}{Name the result by its probabilities?}
-
 \item{type}{1 (the default) or 3; other types average neighbouring weeks.}
+
+\item{names}{Name the result by its probabilities?}
 
 \item{digits}{Unused; for the \code{summary()} generic.}
 }
@@ -56,6 +41,13 @@ weeks of the five-number summary and the number of \code{NA}s, in data
 frames too. \code{sum()}, \code{prod()}, \code{mean()} and the logical summaries are
 errors: weeks are points in time, not amounts.
 }
+\section{Methods for every kind}{
+
+The methods are registered for the three classes of week vectors,
+\code{kivund_isoweek}, \code{kivund_epiweek} and \code{kivund_yearweek}; the usage shows
+the ISO ones.
+}
+
 \examples{
 w <- as_isoweek(c("2021-W05", "2021-W01", NA, "2021-W09"))
 range(w, na.rm = TRUE)

@@ -2,53 +2,27 @@
 % Please edit documentation in R/vector.R
 \name{week-vectors}
 \alias{week-vectors}
-\alias{subset_week}
-\alias{subset2_week}
-\alias{subassign_week}
-\alias{subassign2_week}
-\alias{combine_week}
-\alias{rep_week}
-\alias{unique_week}
-\alias{as_list_week}
-\alias{as_data_frame_week}
-\alias{length_assign_week}
-\alias{cut_week}
 \title{Week vectors as vectors}
 \usage{
-subset_week(x, ...)
-
-subset2_week(x, ...)
-
-subassign_week(x, ..., value)
-
-subassign2_week(x, ..., value)
-
-combine_week(...)
-
-rep_week(x, ...)
-
-unique_week(x, incomparables = FALSE, ...)
-
-as_list_week(x, ...)
-
-as_data_frame_week(
-  x,
-  row.names = NULL,
-  optional = FALSE,
-  ...,
-  nm = deparse1(substitute(x))
-)
-
-length_assign_week(x, value)
-
-cut_week(x, breaks, labels = NULL, ...)
+\method{[}{kivund_isoweek}(x, ...)
+\method{[[}{kivund_isoweek}(x, ...)
+\method{[}{kivund_isoweek}(x, ...) <- value
+\method{[[}{kivund_isoweek}(x, ...) <- value
+\method{c}{kivund_isoweek}(...)
+\method{rep}{kivund_isoweek}(x, ...)
+\method{unique}{kivund_isoweek}(x, incomparables = FALSE, ...)
+\method{as.list}{kivund_isoweek}(x, ...)
+\method{as.data.frame}{kivund_isoweek}(x, row.names = NULL, optional = FALSE, ...,
+  nm = deparse1(substitute(x)))
+\method{length}{kivund_isoweek}(x) <- value
+\method{cut}{kivund_isoweek}(x, breaks, labels = NULL, ...)
 }
 \arguments{
 \item{x}{A week vector.}
 
-\item{value}{Weeks of the same kind, \code{NA}, or week labels.}
+\item{...}{Indices, as for vectors; week vectors for \code{c()}.}
 
-\item{incomparables, row.names, optional, nm}{As for the default methods.}
+\item{value}{Weeks of the same kind, \code{NA}, or week labels.}
 
 \item{breaks}{Either one number, the count of intervals of equal width in
 whole weeks, or the weeks (or labels) that start the intervals.}
@@ -56,7 +30,7 @@ whole weeks, or the weeks (or labels) that start the intervals.}
 \item{labels}{Labels of the intervals; by default the label of each
 interval's first week. \code{FALSE} gives integer codes.}
 
-\item{i, ...}{Indices, as for vectors.}
+\item{incomparables, row.names, optional, nm}{As for the default methods.}
 }
 \value{
 A week vector, or for \code{cut()} a factor.
@@ -72,6 +46,13 @@ another kind and other classes are an error.
 \code{cut()} bins weeks into intervals of whole weeks and labels each by its
 first week.
 }
+\section{Methods for every kind}{
+
+The methods are registered for the three classes of week vectors,
+\code{kivund_isoweek}, \code{kivund_epiweek} and \code{kivund_yearweek}; the usage shows
+the ISO ones.
+}
+
 \examples{
 w <- as_isoweek(c("2021-W01", "2021-W02", "2021-W10"))
 w[2] <- "2021-W03"
