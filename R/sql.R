@@ -43,9 +43,9 @@
 #' DBI::dbGetQuery(con, "SELECT week_label(as_epiweek(DATE '2021-01-03')) AS week")
 #' drop_week_functions(con)
 #' DBI::dbDisconnect(con)
-#' @examplesIf requireNamespace("dbplyr", quietly = TRUE)
+#' @examplesIf requireNamespace("DBI", quietly = TRUE)
 #' # A week start as SQL, for engines where functions can't be created
-#' week_sql("onset", "epi", con = dbplyr::simulate_postgres())
+#' week_sql("onset", "epi", con = DBI::ANSI())
 #' @name week-sql
 NULL
 
