@@ -15,6 +15,7 @@ for (pkg in "lubridate") {
   if (!requireNamespace(pkg, quietly = TRUE)) install.packages(pkg, quiet = TRUE)
 }
 suppressPackageStartupMessages(library(kivund))
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))), "timing.R"))
 kv <- asNamespace("kivund")
 
 set.seed(42)
@@ -33,20 +34,6 @@ ten <- dates[1:10]
 label <- format(weeks[n %/% 2])
 count <- 20000
 
-time_once <- function(f) {
-  start <- Sys.time()
-  f()
-  as.double(Sys.time() - start, units = "secs")
-}
-time_rounds <- function(fns, rounds) {
-  times <- matrix(NA_real_, rounds, length(fns), dimnames = list(NULL, names(fns)))
-  for (f in fns) f()
-  for (r in seq_len(rounds)) {
-    invisible(gc(verbose = FALSE))
-    for (m in sample(names(fns))) times[r, m] <- time_once(fns[[m]])
-  }
-  apply(times, 2, median)
-}
 quietly <- function(expr) invisible(utils::capture.output(expr))
 
 # Each figure: kivund's call, what it is held against, and the target ratio

@@ -18,6 +18,7 @@ for (pkg in c("lubridate", "clock")) {
 }
 library(kivund)
 kv <- asNamespace("kivund")
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))), "timing.R"))
 
 floor_lib <- local({
   dir <- tempfile("floor-")
@@ -60,20 +61,6 @@ peers <- list(
   format_iso_week = function() format(x_dbl, "%G-W%V")
 )
 
-time_once <- function(f) {
-  start <- Sys.time()
-  f()
-  as.double(Sys.time() - start, units = "secs")
-}
-time_rounds <- function(fns, rounds) {
-  times <- matrix(NA_real_, rounds, length(fns), dimnames = list(NULL, names(fns)))
-  for (f in fns) f()  # warm up: first touches, lazy loading
-  for (r in seq_len(rounds)) {
-    invisible(gc(verbose = FALSE))
-    for (m in sample(names(fns))) times[r, m] <- time_once(fns[[m]])
-  }
-  apply(times, 2, median)
-}
 
 # Cost of one call on a two-element vector, net of the loop that makes it,
 # against a registered .Call that does nothing with the same arguments.
