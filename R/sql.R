@@ -118,7 +118,10 @@ schema_prefix <- function(con, schema) {
 # 1970-01-01, and the remainder is made non-negative, since SQL's `%`
 # truncates toward zero.
 week_start_sql <- function(d, firstday) {
-  sprintf("(%1$s - (((%1$s - DATE '1970-01-01') + 4 - %2$s) %% 7 + 7) %% 7)", d, firstday)
+  # The cast: DuckDB counts date differences in BIGINT, and subtracts only
+  # INTEGER days from a date.
+  sprintf("(%1$s - CAST((((%1$s - DATE '1970-01-01') + 4 - %2$s) %% 7 + 7) %% 7 AS INTEGER))",
+          d, firstday)
 }
 
 # The year and day of the year (1-based) of a date, astronomically numbered:
@@ -173,7 +176,8 @@ week_label_sql <- function(engine, d) {
   number <- week_number_sql(engine, d)
   text <- if (engine == "postgres") "text" else "VARCHAR"
   digits <- function(v) {
-    sprintf("lpad(CAST(%1$s AS %2$s), greatest(4, length(CAST(%1$s AS %2$s))), '0')", v, text)
+    sprintf("lpad(CAST(%1$s AS %2$s), CAST(greatest(4, length(CAST(%1$s AS %2$s))) AS INTEGER), '0')",
+            v, text)
   }
   sprintf(paste0("(CASE WHEN %1$s BETWEEN 0 AND 9999 THEN %2$s ",
                  "WHEN %1$s < 0 THEN '-' || %3$s ELSE '+' || %2$s END",

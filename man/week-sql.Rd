@@ -70,8 +70,8 @@ DBI::dbGetQuery(con, "SELECT week_label(as_epiweek(DATE '2021-01-03')) AS week")
 drop_week_functions(con)
 DBI::dbDisconnect(con)
 \dontshow{\}) # examplesIf}
-\dontshow{if (requireNamespace("dbplyr", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
+\dontshow{if (requireNamespace("DBI", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 # A week start as SQL, for engines where functions can't be created
-week_sql("onset", "epi", con = dbplyr::simulate_postgres())
+week_sql("onset", "epi", con = DBI::ANSI())
 \dontshow{\}) # examplesIf}
 }

@@ -23,7 +23,13 @@ postgres_connection <- function() {
 duckdb_connection <- function() {
   skip_databases()
   testthat::skip_if_not_installed("duckdb")
-  DBI::dbConnect(duckdb::duckdb())
+  # Newer DuckDBs ask where to keep their files; this connection keeps none.
+  driver <- if ("shared_home" %in% names(formals(duckdb::duckdb))) {
+    duckdb::duckdb(shared_home = FALSE)
+  } else {
+    duckdb::duckdb()
+  }
+  DBI::dbConnect(driver)
 }
 
 disconnect <- function(con) {
