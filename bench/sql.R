@@ -64,7 +64,8 @@ if (nzchar(Sys.getenv("KIVUND_PG_HOST")) && requireNamespace("RPostgreSQL", quie
 }
 
 if (requireNamespace("duckdb", quietly = TRUE)) {
-  con <- dbConnect(duckdb::duckdb())
+  con <- dbConnect(if ("shared_home" %in% names(formals(duckdb::duckdb)))
+    duckdb::duckdb(shared_home = FALSE) else duckdb::duckdb())
   dbExecute(con, sprintf(paste("CREATE TABLE cases AS SELECT DATE '1990-01-01' +",
                                "CAST(floor(random() * 14610) AS INTEGER) AS onset",
                                "FROM range(%.0f)"), rows))
