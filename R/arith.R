@@ -36,6 +36,7 @@
 #' \method{Ops}{kivund_isoweek}(e1, e2)
 #' \method{Math}{kivund_isoweek}(x, ...)
 #' \method{diff}{kivund_isoweek}(x, lag = 1L, differences = 1L, ...)
+#' @aliases Ops.kivund_isoweek Ops.kivund_epiweek Ops.kivund_yearweek Math.kivund_isoweek Math.kivund_epiweek Math.kivund_yearweek diff.kivund_isoweek diff.kivund_epiweek diff.kivund_yearweek
 #' @name week-arithmetic
 NULL
 

@@ -28,6 +28,7 @@
 #' \method{format}{kivund_isoweek}(x, ...)
 #' \method{as.character}{kivund_isoweek}(x, ...)
 #' \method{print}{kivund_isoweek}(x, max = NULL, ...)
+#' @aliases format.kivund_isoweek format.kivund_epiweek format.kivund_yearweek as.character.kivund_isoweek as.character.kivund_epiweek as.character.kivund_yearweek print.kivund_isoweek print.kivund_epiweek print.kivund_yearweek
 #' @name week-labels
 NULL
 

@@ -26,6 +26,7 @@
 #' week_start(x)
 #' week_end(x)
 #' \method{as.Date}{kivund_isoweek}(x, ...)
+#' @aliases as.Date.kivund_isoweek as.Date.kivund_epiweek as.Date.kivund_yearweek
 #' @name week-parts
 NULL
 

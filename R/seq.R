@@ -21,6 +21,7 @@
 #'
 #' @usage
 #' \method{seq}{kivund_isoweek}(from, to, by, length.out = NULL, along.with = NULL, ...)
+#' @aliases seq.kivund_isoweek seq.kivund_epiweek seq.kivund_yearweek
 #' @name week-sequences
 NULL
 

@@ -37,6 +37,7 @@
 #' \method{quantile}{kivund_isoweek}(x, probs = seq(0, 1, 0.25), na.rm = FALSE,
 #'   names = TRUE, type = 1L, ...)
 #' \method{summary}{kivund_isoweek}(object, digits, ...)
+#' @aliases Summary.kivund_isoweek Summary.kivund_epiweek Summary.kivund_yearweek mean.kivund_isoweek mean.kivund_epiweek mean.kivund_yearweek median.kivund_isoweek median.kivund_epiweek median.kivund_yearweek quantile.kivund_isoweek quantile.kivund_epiweek quantile.kivund_yearweek summary.kivund_isoweek summary.kivund_epiweek summary.kivund_yearweek
 #' @name week-summaries
 NULL
 

@@ -41,6 +41,7 @@
 #'   nm = deparse1(substitute(x)))
 #' \method{length}{kivund_isoweek}(x) <- value
 #' \method{cut}{kivund_isoweek}(x, breaks, labels = NULL, ...)
+#' @aliases [.kivund_isoweek [.kivund_epiweek [.kivund_yearweek [[.kivund_isoweek [[.kivund_epiweek [[.kivund_yearweek [<-.kivund_isoweek [<-.kivund_epiweek [<-.kivund_yearweek [[<-.kivund_isoweek [[<-.kivund_epiweek [[<-.kivund_yearweek c.kivund_isoweek c.kivund_epiweek c.kivund_yearweek rep.kivund_isoweek rep.kivund_epiweek rep.kivund_yearweek unique.kivund_isoweek unique.kivund_epiweek unique.kivund_yearweek as.list.kivund_isoweek as.list.kivund_epiweek as.list.kivund_yearweek as.data.frame.kivund_isoweek as.data.frame.kivund_epiweek as.data.frame.kivund_yearweek length<-.kivund_isoweek length<-.kivund_epiweek length<-.kivund_yearweek cut.kivund_isoweek cut.kivund_epiweek cut.kivund_yearweek
 #' @name week-vectors
 NULL
 

@@ -2,6 +2,15 @@
 % Please edit documentation in R/arith.R
 \name{week-arithmetic}
 \alias{week-arithmetic}
+\alias{Ops.kivund_isoweek}
+\alias{Ops.kivund_epiweek}
+\alias{Ops.kivund_yearweek}
+\alias{Math.kivund_isoweek}
+\alias{Math.kivund_epiweek}
+\alias{Math.kivund_yearweek}
+\alias{diff.kivund_isoweek}
+\alias{diff.kivund_epiweek}
+\alias{diff.kivund_yearweek}
 \title{Arithmetic and comparison of weeks}
 \usage{
 \method{Ops}{kivund_isoweek}(e1, e2)

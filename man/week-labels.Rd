@@ -2,6 +2,15 @@
 % Please edit documentation in R/labels.R
 \name{week-labels}
 \alias{week-labels}
+\alias{format.kivund_isoweek}
+\alias{format.kivund_epiweek}
+\alias{format.kivund_yearweek}
+\alias{as.character.kivund_isoweek}
+\alias{as.character.kivund_epiweek}
+\alias{as.character.kivund_yearweek}
+\alias{print.kivund_isoweek}
+\alias{print.kivund_epiweek}
+\alias{print.kivund_yearweek}
 \title{Week labels and printing}
 \usage{
 \method{format}{kivund_isoweek}(x, ...)

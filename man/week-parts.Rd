@@ -2,6 +2,9 @@
 % Please edit documentation in R/parts.R
 \name{week-parts}
 \alias{week-parts}
+\alias{as.Date.kivund_isoweek}
+\alias{as.Date.kivund_epiweek}
+\alias{as.Date.kivund_yearweek}
 \alias{week_year}
 \alias{week_number}
 \alias{week_start}

@@ -2,6 +2,9 @@
 % Please edit documentation in R/seq.R
 \name{week-sequences}
 \alias{week-sequences}
+\alias{seq.kivund_isoweek}
+\alias{seq.kivund_epiweek}
+\alias{seq.kivund_yearweek}
 \title{Sequences of weeks}
 \usage{
 \method{seq}{kivund_isoweek}(from, to, by, length.out = NULL, along.with = NULL, ...)
