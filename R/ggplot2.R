@@ -116,17 +116,32 @@ week_trans <- function(template, every, n.breaks) {
 }
 
 # Whole-week breaks, `every` weeks apart, aligned on multiples of the
-# spacing so that neighbouring plots share their breaks.
+# spacing so that neighbouring plots share their breaks. A spacing of whole
+# years (52, 104, ... weeks) puts the breaks on week 1 of every year, or of
+# every other year and so on, since years of 53 weeks would make a fixed
+# count of weeks drift through the year.
 week_breaks <- function(limits, every, n.breaks, template) {
   limits <- limits[is.finite(limits)]
   if (length(limits) < 2L) return(new_weeks(integer(), template))
   lo <- ceiling(min(limits))
   hi <- floor(max(limits))
-  if (hi < lo) return(new_weeks(integer(), template))
+  if (hi < lo || hi > .Machine$integer.max || lo < -.Machine$integer.max) {
+    return(new_weeks(integer(), template))
+  }
   if (is.null(every)) every <- week_spacing(hi - lo, n.breaks)
+  if (every %% 52 == 0) return(year_start_breaks(lo, hi, every %/% 52, template))
   first <- ceiling(lo / every) * every
   at <- if (first <= hi) seq(first, hi, by = every) else numeric()
   new_weeks(as.integer(at), template)
+}
+
+year_start_breaks <- function(lo, hi, years_apart, template) {
+  firstday <- week_firstday(template)
+  span <- .Call(C_week_label_part, as.integer(c(lo, hi)), firstday, 0L)
+  years <- seq(ceiling(span[1] / years_apart) * years_apart, span[2] + 1, by = years_apart)
+  starts <- .Call(C_make_weeks, years, 1L, firstday, as.double(length(years)))[[1]]
+  if (is.null(starts)) return(new_weeks(integer(), template))
+  new_weeks(starts[!is.na(starts) & starts >= lo & starts <= hi], template)
 }
 
 week_spacing <- function(span, n.breaks) {

@@ -41,9 +41,10 @@ input_week_indices <- function(x, template, firstday) {
 }
 
 # A week of one grid becomes the week of the other grid that holds its
-# fourth day: the one that shares most of its days, so labels carry over
-# wherever the target grid has them. On grids f and g that is always a shift
-# by floor((f + 3 - g) / 7) weeks, -1, 0 or 1.
+# fourth day: the one that shares most of its days. Labels carry over
+# between grids whose week-years start within a few days of each other (ISO
+# and epi weeks, say), though not next to New Year in every year. On grids
+# f and g it is always a shift by floor((f + 3 - g) / 7) weeks, -1, 0 or 1.
 regroup_weeks <- function(x, firstday) {
   from <- week_firstday(x)
   shift <- (from + 3L - firstday) %/% 7L

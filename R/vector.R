@@ -83,7 +83,9 @@ unique_week <- function(x, incomparables = FALSE, ...) {
 
 #' @noRd
 as_list_week <- function(x, ...) {
-  lapply(seq_along(x), function(i) x[i])
+  # One week vector per element, classed by a primitive rather than by a
+  # subsetting call each.
+  lapply(unclass(x), `oldClass<-`, oldClass(x))
 }
 
 #' @noRd

@@ -28,8 +28,12 @@
 #'
 #' @details A week vector given to another constructor becomes the week of
 #'   the new kind that holds its fourth day, the week that shares most of
-#'   its days, so that its label carries over wherever the new kind has it:
-#'   `as_isoweek(as_epiweek("2021-W01"))` is ISO week 2021-W01.
+#'   its days: `as_isoweek(as_epiweek("2021-W01"))` is ISO week 2021-W01.
+#'   Its label carries over where the two kinds start their week-years close
+#'   together, but not always: next to New Year the week sharing most days
+#'   can belong to the other week-year (`as_epiweek(as_isoweek("2026-W01"))`
+#'   is epi week 2025-W53), and grids that start their years days apart
+#'   number their weeks differently all year.
 #'
 #' @seealso [make_isoweek()] to build weeks from a year and a week number,
 #'   [week_start()] for the dates back, [format()][week-labels] for labels.

@@ -46,8 +46,12 @@ years a sign and at least four digits (\code{"-0001-W52"}, \code{"+10000-W01"}).
 
 A week vector given to another constructor becomes the week of
 the new kind that holds its fourth day, the week that shares most of
-its days, so that its label carries over wherever the new kind has it:
-\code{as_isoweek(as_epiweek("2021-W01"))} is ISO week 2021-W01.
+its days: \code{as_isoweek(as_epiweek("2021-W01"))} is ISO week 2021-W01.
+Its label carries over where the two kinds start their week-years close
+together, but not always: next to New Year the week sharing most days
+can belong to the other week-year (\code{as_epiweek(as_isoweek("2026-W01"))}
+is epi week 2025-W53), and grids that start their years days apart
+number their weeks differently all year.
 }
 \examples{
 d <- as.Date(c("2020-12-31", "2021-01-01", "2021-01-03", NA))

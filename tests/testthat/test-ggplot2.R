@@ -45,6 +45,17 @@ test_that("scale_x_week() takes the spacing, labels, limits and breaks of weeks"
   expect_true(all(grepl("^2021-W", labels[!is.na(labels)])))
 })
 
+test_that("breaks a whole number of years apart fall on week 1 of the years", {
+  years <- data.frame(week = seq(as_epiweek("2014-W40"), by = 1, length.out = 400), n = 1)
+  plot <- ggplot2::ggplot(years, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  # About eight years of weeks: the automatic spacing is two years.
+  labels <- x_scale(plot)$get_labels()
+  expect_identical(labels[!is.na(labels)], c("2016-W01", "2018-W01", "2020-W01", "2022-W01"))
+  yearly <- x_scale(plot + scale_x_week(every = 52))$get_labels()
+  expect_identical(yearly[!is.na(yearly)], c("2015-W01", "2016-W01", "2017-W01", "2018-W01",
+                                             "2019-W01", "2020-W01", "2021-W01", "2022-W01"))
+})
+
 test_that("the epi curve renders", {
   path <- tempfile(fileext = ".png")
   on.exit(unlink(path))

@@ -21,6 +21,7 @@ test_that("base vector functions keep the kind", {
                rep(w, each = 2), head(w, 2), tail(w, 2), w[-1], w[[2]], split(w, c(1, 1, 2, 2))[[1]],
                c(w, w), as.list(w)[[1]], `length<-`(w, 6))
   for (value in kept) expect_identical(class(value), class(w))
+  expect_identical(as.list(w), list(b = w[[1]], a = w[[2]], c = w[[3]], d = w[[4]]))
   expect_identical(order(w), c(2L, 1L, 4L, 3L))
   expect_identical(duplicated(w), c(FALSE, FALSE, FALSE, TRUE))
   expect_identical(match(w, w[4]), c(1L, NA, NA, 1L))
