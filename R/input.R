@@ -2,21 +2,6 @@
 # indices, so that only well-formed arguments reach the native routines.
 
 
-# 1 to 7, or a weekday name in full or in three letters, in any case.
-check_firstday <- function(firstday) {
-  if (is.character(firstday) && length(firstday) == 1L && !is.na(firstday)) {
-    key <- tolower(firstday)
-    day <- match(key, weekday_names)
-    if (is.na(day)) day <- match(key, weekday_abbreviations)
-    if (!is.na(day)) return(day)
-  } else if (is.numeric(firstday) && length(firstday) == 1L && !is.na(firstday) &&
-             firstday == trunc(firstday) && firstday >= 1 && firstday <= 7) {
-    return(as.integer(firstday))
-  }
-  stop(paste("`firstday` must be a single whole number from 1 (Monday) to 7 (Sunday),",
-             "or a weekday name such as \"Monday\" or \"wed\"."), call. = FALSE)
-}
-
 # Week indices of `x` on the grid of `firstday`, for every input the
 # constructors take. `template` is a zero-length vector of the target kind,
 # used in messages and to regroup week vectors.

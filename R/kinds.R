@@ -66,12 +66,6 @@ week_indices <- function(x) {
   x
 }
 
-describe_class <- function(x) {
-  if (is.null(x)) return("NULL")
-  if (is_week(x)) return(week_kind(x))
-  sprintf("an object of class <%s>", paste(class(x), collapse = "/"))
-}
-
 stop_mixed_kinds <- function(x, y, verb = "combine") {
   stop(sprintf("can't %s %s with %s: convert one kind to the other first.",
                verb, week_kind(x), describe_class(y)), call. = FALSE)

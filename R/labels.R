@@ -64,8 +64,3 @@ as_same_kind <- function(value, template, verb = "combine") {
   if (is_missing_values(value)) return(new_weeks(rep(NA_integer_, length(value)), template))
   stop_mixed_kinds(template, value, verb)
 }
-
-# NA of any atomic type, unclassed: the missing week.
-is_missing_values <- function(x) {
-  !is.null(x) && is.atomic(x) && !is.object(x) && all(is.na(x))
-}

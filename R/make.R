@@ -32,11 +32,11 @@ make_yearweek <- function(year, week, firstday = 1L) {
 }
 
 make_weeks <- function(year, week, type, firstday) {
-  check_whole_numbers(year, "year")
-  check_whole_numbers(week, "week")
-  n <- common_length(list(year = year, week = week))
+  year_values <- check_whole_numbers(year, "year")
+  week_values <- check_whole_numbers(week, "week")
+  n <- check_recycle(year = year, week = week)
   template <- structure(integer(), class = week_tag(type, firstday))
-  checked <- .Call(C_make_weeks, strip(year), strip(week), firstday, as.double(n))
+  checked <- .Call(C_make_weeks, year_values, week_values, firstday, as.double(n))
   position <- checked[[2]]
   if (position > 0) {
     at <- function(v) v[[if (length(v) == 1L) 1L else position]]
@@ -50,29 +50,4 @@ make_weeks <- function(year, week, type, firstday) {
          call. = FALSE)
   }
   new_weeks(checked[[1]], template)
-}
-
-check_whole_numbers <- function(x, arg) {
-  if (!(is.numeric(x) || (is.logical(x) && all(is.na(x)))) || is.object(x)) {
-    stop(sprintf("`%s` must be whole numbers, not %s.", arg, describe_class(x)), call. = FALSE)
-  }
-}
-
-strip <- function(x) {
-  if (is.logical(x)) x <- as.integer(x)
-  attributes(x) <- NULL
-  x
-}
-
-# Length 1 or one common length; anything else is an error.
-common_length <- function(args) {
-  lengths <- lengths(args)
-  others <- unique(lengths[lengths != 1L])
-  if (length(others) > 1L) {
-    stop(sprintf("can't recycle %s to a common length: %s.",
-                 paste0("`", names(args), "`", collapse = " and "),
-                 paste0("`", names(args), "` has length ", lengths, collapse = ", ")),
-         call. = FALSE)
-  }
-  if (length(others) == 1L) others else 1L
 }

@@ -1,0 +1,30 @@
+# Rscript .ci/install-from-cran.R LIB PKG...
+# Builds PKG and every package it needs (Depends, Imports, LinkingTo) from
+# CRAN source into LIB, seeing only LIB and R's own library, so that no
+# dependency is satisfied by an older copy elsewhere. What LIB already holds
+# at CRAN's current version is kept.
+args <- commandArgs(TRUE)
+lib <- args[[1]]
+wanted <- args[-1]
+dir.create(lib, recursive = TRUE, showWarnings = FALSE)
+.libPaths(c(lib, .Library))
+
+db <- available.packages(repos = "https://cloud.r-project.org")
+base <- rownames(installed.packages(.Library, priority = "base"))
+needed <- unique(c(wanted, unlist(tools::package_dependencies(
+  wanted, db = db, which = c("Depends", "Imports", "LinkingTo"), recursive = TRUE
+))))
+needed <- setdiff(needed, c(base, "R"))
+have <- installed.packages(lib)[, "Version"]
+current <- needed %in% names(have) &
+  have[needed] == db[match(needed, rownames(db)), "Version"]
+todo <- needed[!current]
+if (length(todo)) {
+  cat("install-from-cran: building", length(todo), "packages into", lib, "\n")
+  install.packages(todo, lib = lib, repos = "https://cloud.r-project.org",
+                   dependencies = NA, Ncpus = parallel::detectCores(), quiet = TRUE)
+}
+missing <- needed[!vapply(needed, function(p) nzchar(system.file(package = p, lib.loc = lib)), TRUE)]
+if (length(missing)) {
+  stop("could not install from CRAN: ", paste(missing, collapse = ", "))
+}

@@ -1,0 +1,82 @@
+# Every error kivund raises comes from abort_kivund(): a condition of class
+# c(<subclass>, "kivund_error", "error", "condition") that carries the fields
+# of its fault, so callers can catch it by class and read what went wrong.
+# Messages follow the tidyverse's style: a first line that says what must
+# hold or what can't be done ("`x` must ...", "Can't ..."), then bullets:
+# "x" for the problem, "i" for the fix.
+#
+# The subclasses:
+#   kivund_error_argument       an argument of the wrong type, length or value
+#                               (field `arg`)
+#   kivund_error_unreadable     text that is not a date or a week in the layout
+#                               asked for (`position`, `value`)
+#   kivund_error_no_such_week   a week the year lacks, such as week 00 or 54
+#                               (`position`, `value`; also _unreadable when read
+#                               from text)
+#   kivund_error_out_of_range   a week too far from 1970 to be held
+#                               (`position`, `value`)
+#   kivund_error_mixed_kinds    weeks of two kinds, or a week and a Date, met
+#                               where one kind is needed (`x_kind`, `y_kind`)
+#   kivund_error_operation      an operation weeks don't have (`op`)
+#   kivund_error_recycle        lengths that don't recycle (`lengths`)
+#   kivund_error_unsupported    a database connection kivund can't serve
+#   kivund_error_internal       a fault of kivund itself
+
+abort_kivund <- function(message, class, ..., call = user_call()) {
+  cnd <- structure(
+    list(message = paste(message, collapse = "\n"), call = call, ...),
+    class = c(class, "kivund_error", "error", "condition")
+  )
+  stop(cnd)
+}
+
+# Bullets under the first line of a message: c(x = "problem", i = "fix").
+bullets <- function(header, ...) {
+  items <- c(...)
+  if (!length(items)) return(header)
+  marks <- names(items)
+  if (is.null(marks)) marks <- rep("i", length(items))
+  paste(c(header, paste(marks, items)), collapse = "\n")
+}
+
+# The call that users made into kivund: the outermost frame of a function of
+# this namespace, so that a fault found three helpers deep is reported
+# against `as_isoweek(x)` or `w * 2`, as typed.
+user_call <- function() {
+  ns <- topenv(environment(user_call))
+  for (i in seq_len(sys.nframe())) {
+    env <- environment(sys.function(i))
+    if (!is.null(env) && identical(topenv(env), ns)) return(sys.call(i))
+  }
+  NULL
+}
+
+# A fault that only a bug in kivund can reach.
+abort_internal <- function(message) {
+  abort_kivund(bullets(paste("kivund internal error:", message),
+                       i = "Please report it with the code that raised it."),
+               "kivund_error_internal")
+}
+
+# Quoted for messages: "\"2020-W54\"", NA as NA.
+quote_value <- function(x) {
+  if (is.character(x)) ifelse(is.na(x), "NA", encodeString(x, quote = "\""))
+  else format(x, digits = 15)
+}
+
+# "an ISO week vector", "a Date vector", "a number", "NULL": how an argument
+# is named in messages.
+describe_class <- function(x) {
+  if (is.null(x)) return("NULL")
+  if (is_week(x)) return(week_kind(x))
+  if (inherits(x, "Date")) return("a Date")
+  if (inherits(x, "POSIXt")) return("a date-time")
+  if (is.factor(x)) return("a factor")
+  if (!is.object(x)) {
+    type <- switch(typeof(x), double = , integer = "a number", character = "text",
+                   logical = "a logical vector", list = "a list", typeof(x))
+    if (length(x) != 1L && type == "a number") type <- "numbers"
+    return(type)
+  }
+  sprintf("an object of class <%s>", paste(class(x), collapse = "/"))
+}
