@@ -6,12 +6,22 @@
 #' plus a week, `*`, `/`, `^`, `%%`, unary minus, a fraction of a week,
 #' weeks of two kinds) is an error, so no week vector is ever fractional.
 #'
-#' Weeks of one kind compare as time runs; comparing two kinds is an error,
-#' as combining them is. Text is read as week labels (or dates) of the
-#' other operand's kind, so `week >= "2021-W02"` means what it says. A
-#' `Date` must first become a week with [as_isoweek()] or its siblings (on
-#' R 4.2 base R's own `Date` method takes over such a comparison, with a
-#' warning; from R 4.3 on the error is raised).
+#' Weeks of one kind compare as time runs; comparing two kinds is an error
+#' of class `kivund_error_mixed_kinds`, as combining them is. Text is read
+#' as week labels (or dates) of the other operand's kind, so
+#' `week >= "2021-W02"` means what it says, and `"2021-W05" - week` counts
+#' the weeks between them.
+#'
+#' @section Weeks and Dates:
+#' A `Date` must first become a week: write `week >= as_isoweek(date)` (or
+#' `as_epiweek()`, `as_yearweek()`, whichever kind the weeks are), or compare
+#' dates with dates, `week_start(week) >= date`. From R 4.3 on, `week ==
+#' date` is an error that says so. **Before R 4.3, base R decides such a
+#' comparison before any kivund method runs**: it warns "Incompatible
+#' methods" and compares the week's index with the date's day count, which
+#' gives a wrong answer (`w == as.Date("2020-12-28")` is `FALSE` for the week
+#' that starts that day, and `dplyr::filter(week >= date)` keeps the wrong
+#' rows). Treat that warning as an error, and convert first.
 #'
 #' The Math functions are errors, except `round()`, `trunc()`, `floor()`,
 #' `ceiling()` and `signif()`, which return whole weeks unchanged.
@@ -36,7 +46,7 @@
 #' \method{Ops}{kivund_isoweek}(e1, e2)
 #' \method{Math}{kivund_isoweek}(x, ...)
 #' \method{diff}{kivund_isoweek}(x, lag = 1L, differences = 1L, ...)
-#' @aliases Ops.kivund_isoweek Ops.kivund_epiweek Ops.kivund_yearweek Math.kivund_isoweek Math.kivund_epiweek Math.kivund_yearweek diff.kivund_isoweek diff.kivund_epiweek diff.kivund_yearweek
+#' @evalRd week_rd_aliases("week-arithmetic")
 #' @name week-arithmetic
 NULL
 
@@ -44,7 +54,8 @@ NULL
 ops_week <- function(e1, e2) {
   if (nargs() == 1L) {
     if (.Generic == "+") return(e1)
-    stop(sprintf("unary `%s` is not defined for %s.", .Generic, week_kind(e1)), call. = FALSE)
+    abort_operation(.Generic, e1, sprintf("Unary `%s` is not defined for %s.", .Generic,
+                                          week_kind(e1)))
   }
   switch(.Generic,
          "+" = add_weeks(e1, e2),
@@ -52,32 +63,40 @@ ops_week <- function(e1, e2) {
          "==" = , "!=" = , "<" = , ">" = , "<=" = , ">=" = {
            # Both operands as weeks of one kind; the default method then
            # compares the indices and drops the class.
-           if (is_week(e1)) e2 <- as_comparable(e2, e1) else e1 <- as_comparable(e1, e2)
+           if (is_week(e1)) e2 <- as_comparable(e2, e1, "e2") else e1 <- as_comparable(e1, e2, "e1")
            NextMethod(.Generic)
          },
-         stop_week_op(e1, e2, .Generic))
+         abort_operation(.Generic, if (is_week(e1)) e1 else e2))
 }
 
-stop_week_op <- function(e1, e2, op) {
-  week <- if (is_week(e1)) e1 else e2
-  stop(sprintf(paste("`%s` is not defined for %s: weeks can be shifted (+, -) by whole",
-                     "numbers of weeks, subtracted and compared."),
-               op, week_kind(week)), call. = FALSE)
+abort_operation <- function(op, week, header = NULL) {
+  if (is.null(header)) header <- sprintf("Can't use `%s` on %s.", op, week_kind(week))
+  abort_kivund(
+    bullets(header, i = paste("Weeks can be shifted (+, -) by whole numbers of weeks,",
+                              "subtracted from each other and compared.")),
+    "kivund_error_operation", op = op
+  )
 }
 
 add_weeks <- function(e1, e2) {
-  if (is_week(e1) && is_week(e2)) stop("can't add two weeks: add a whole number of weeks.",
-                                       call. = FALSE)
+  if (is_week(e1) && is_week(e2)) {
+    abort_operation("+", e1, "Can't add two weeks.")
+  }
   if (is_week(e1)) shift_by(e1, e2) else shift_by(e2, e1)
 }
 
+# week - week and text - week count the weeks between; week - number shifts.
 subtract_weeks <- function(e1, e2) {
   if (!is_week(e1)) {
-    stop(sprintf("can't subtract %s from a number.", week_kind(e2)), call. = FALSE)
+    if (!(is.character(e1) && !is.object(e1))) {
+      abort_operation("-", e2, sprintf("Can't subtract %s from %s.", week_kind(e2),
+                                       describe_class(e1)))
+    }
+    e1 <- as_same_kind(e1, e2, verb = "subtract", arg = "e1")
   }
-  if (is_week(e2)) {
-    if (!same_kind(e1, e2)) stop_mixed_kinds(e1, e2, "subtract")
-    check_lengths(e1, e2)
+  if (is_week(e2) || (is.character(e2) && !is.object(e2))) {
+    e2 <- as_same_kind(e2, e1, verb = "subtract", arg = "e2")
+    check_operand_lengths(e1, e2)
     count <- unclass(e1) - unclass(e2)
     attributes(count) <- NULL
     return(keep_names(count, if (length(e1) >= length(e2)) e1 else e2))
@@ -89,10 +108,10 @@ subtract_weeks <- function(e1, e2) {
 # routine reads the bare numbers, so neither operand is copied first.
 shift_by <- function(weeks, by) {
   if (!(is.numeric(by) || is_missing_values(by)) || is.object(by)) {
-    stop(sprintf("can't shift %s by %s: use a whole number of weeks.",
-                 week_kind(weeks), describe_class(by)), call. = FALSE)
+    abort_operation("+", weeks, sprintf("Can't shift %s by %s.", week_kind(weeks),
+                                        describe_class(by)))
   }
-  check_lengths(weeks, by)
+  check_operand_lengths(weeks, by)
   if (is.logical(by)) by <- as.integer(by)
   if (length(by) > 1L && length(weeks) == 1L) weeks <- weeks[rep_len(1L, length(by))]
   if (length(weeks) == 0L || length(by) == 0L) return(weeks[0])
@@ -100,39 +119,35 @@ shift_by <- function(weeks, by) {
   keep_names(new_weeks(shifted, weeks), weeks)
 }
 
-check_lengths <- function(e1, e2) {
+# Operators recycle a single value only, as vctrs does.
+check_operand_lengths <- function(e1, e2) {
   n1 <- length(e1)
   n2 <- length(e2)
   if (n1 != n2 && n1 != 1L && n2 != 1L) {
-    stop(sprintf("can't recycle vectors of lengths %d and %d: one must have length 1.", n1, n2),
-         call. = FALSE)
+    abort_kivund(
+      bullets(sprintf("Can't recycle vectors of lengths %d and %d.", n1, n2),
+              i = "One of them must have length 1."),
+      "kivund_error_recycle", lengths = c(n1, n2)
+    )
   }
 }
 
-as_comparable <- function(value, week) {
-  if (inherits(value, c("Date", "POSIXt"))) {
-    stop(sprintf(paste("can't compare %s with %s: make weeks of the dates first, with",
-                       "as_isoweek(), as_epiweek() or as_yearweek()."),
-                 week_kind(week), describe_class(value)), call. = FALSE)
+as_comparable <- function(value, week, arg) {
+  if (is_week(value) || (is.character(value) && !is.object(value)) || is_missing_values(value)) {
+    return(as_same_kind(value, week, verb = "compare", arg = arg))
   }
-  if (!is_week(value) && !is.character(value) && !is_missing_values(value)) {
-    stop(sprintf(paste("can't compare %s with %s: compare with weeks of the same kind",
-                       "or with week labels such as \"2021-W02\"."),
-                 week_kind(week), describe_class(value)), call. = FALSE)
-  }
-  as_same_kind(value, week, verb = "compare")
+  abort_mixed_kinds(week, value, "compare")
 }
 
 #' @noRd
 math_week <- function(x, ...) {
   if (.Generic %in% c("round", "signif", "trunc", "floor", "ceiling")) return(x)
-  stop(sprintf("`%s()` is not defined for %s.", .Generic, week_kind(x)), call. = FALSE)
+  abort_operation(.Generic, x, sprintf("Can't use `%s()` on %s.", .Generic, week_kind(x)))
 }
 
 #' @noRd
 diff_week <- function(x, lag = 1L, differences = 1L, ...) {
-  counts <- diff(as.vector(unclass(week_indices(x))), lag = lag, differences = differences)
-  counts
+  diff(as.vector(unclass(week_indices(x))), lag = lag, differences = differences)
 }
 
 # For R >= 4.3: a week meeting a Date, a difftime or another classed vector

@@ -32,11 +32,12 @@ abort_kivund <- function(message, class, ..., call = user_call()) {
 
 # Bullets under the first line of a message: c(x = "problem", i = "fix").
 bullets <- function(header, ...) {
-  items <- c(...)
+  items <- list(...)
   if (!length(items)) return(header)
   marks <- names(items)
   if (is.null(marks)) marks <- rep("i", length(items))
-  paste(c(header, paste(marks, items)), collapse = "\n")
+  lines <- unlist(Map(function(mark, text) paste(mark, text), marks, items), use.names = FALSE)
+  paste(c(header, lines), collapse = "\n")
 }
 
 # The call that users made into kivund: the outermost frame of a function of
@@ -46,9 +47,24 @@ user_call <- function() {
   ns <- topenv(environment(user_call))
   for (i in seq_len(sys.nframe())) {
     env <- environment(sys.function(i))
-    if (!is.null(env) && identical(topenv(env), ns)) return(sys.call(i))
+    if (!is.null(env) && identical(topenv(env), ns)) return(as_generic_call(sys.call(i), sys.frame(i)))
   }
   NULL
+}
+
+# A method's frame records its call under the method's name
+# (`Ops.kivund_isoweek(w, 2)`, `seq.kivund_epiweek(w, x)`); users wrote the
+# generic (`w * 2`, `seq(w, x)`). Arguments that R had already evaluated
+# before dispatch arrive as values, which would print as whole vectors;
+# those calls are shown without their arguments.
+as_generic_call <- function(call, frame) {
+  generic <- get0(".Generic", envir = frame, inherits = FALSE)
+  if (!is.character(generic) || !is.call(call)) return(call)
+  args <- as.list(call)[-1L]
+  readable <- vapply(args, function(a) is.name(a) || is.call(a) ||
+                       (is.atomic(a) && length(a) == 1L && is.null(attributes(a))), TRUE)
+  if (!all(readable)) args <- list()
+  as.call(c(as.name(generic[[1L]]), args))
 }
 
 # A fault that only a bug in kivund can reach.

@@ -53,11 +53,12 @@ scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
 
 week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits, minor_breaks,
                        expand, position, kind, ...) {
-  if (!is.null(every) && (!is.numeric(every) || length(every) != 1L || is.na(every) ||
-                          every < 1 || every != trunc(every))) {
-    stop("`every` must be a whole number of weeks, or NULL.", call. = FALSE)
+  if (!is.null(every)) check_whole_number(every, "every", "a whole number of weeks, or NULL")
+  if (!is.null(every) && every < 1) abort_argument("`every` must be at least one week.", "every")
+  if (!is.function(labels)) {
+    abort_argument(sprintf("`labels` must be a function of weeks, not %s.", describe_class(labels)),
+                   "labels")
   }
-  if (!is.function(labels)) stop("`labels` must be a function of weeks.", call. = FALSE)
   template <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
   trans <- week_trans(template, every, n.breaks)
   # Labels given for breaks or limits are read once the scale has seen the
@@ -137,9 +138,9 @@ week_breaks <- function(limits, every, n.breaks, template) {
 
 year_start_breaks <- function(lo, hi, years_apart, template) {
   firstday <- week_firstday(template)
-  span <- .Call(C_week_label_part, as.integer(c(lo, hi)), firstday, 0L)
+  span <- native_week_part(as.integer(c(lo, hi)), firstday, 0L)
   years <- seq(ceiling(span[1] / years_apart) * years_apart, span[2] + 1, by = years_apart)
-  starts <- .Call(C_make_weeks, years, 1L, firstday, as.double(length(years)))[[1]]
+  starts <- native_make_weeks(years, 1L, firstday, length(years))$value
   if (is.null(starts)) return(new_weeks(integer(), template))
   new_weeks(starts[!is.na(starts) & starts >= lo & starts <= hi], template)
 }

@@ -1,28 +1,37 @@
-# Checks of what users pass, and the routes from each kind of input to week
-# indices, so that only well-formed arguments reach the native routines.
+# The roads from each kind of input to weeks. Each converter takes the
+# input and a template, a zero-length week vector of the kind to make, and
+# returns weeks of that kind with the input's names; the constructors'
+# methods (constructor-methods.R) are these converters bound to a kind.
 
+weeks_from_date <- function(x, template, ...) {
+  check_dots_unused(...)
+  if (!typeof(x) %in% c("integer", "double")) {
+    abort_argument("`x` is a corrupted Date: its values are neither integer nor double.", "x")
+  }
+  keep_names(native_group_dates(x, template), x)
+}
 
-# Week indices of `x` on the grid of `firstday`, for every input the
-# constructors take. `template` is a zero-length vector of the target kind,
-# used in messages and to regroup week vectors.
-input_week_indices <- function(x, template, firstday) {
-  if (is_week(x)) return(regroup_weeks(x, firstday))
-  if (inherits(x, "Date")) {
-    if (!typeof(x) %in% c("integer", "double")) {
-      stop("`x` is a corrupted Date: its values are neither integer nor double.", call. = FALSE)
-    }
-    return(unclass(.Call(C_as_grouped_week_from_date, x, "kivund_yearweek", firstday)))
-  }
-  if (inherits(x, "POSIXct")) return(posixct_week_indices(x, firstday))
-  if (inherits(x, "POSIXlt")) {
-    return(unclass(.Call(C_as_grouped_week_from_date, as.Date(x), "kivund_yearweek", firstday)))
-  }
-  if (is.character(x) && !is.object(x)) return(read_week_text(x, template, firstday))
-  if (is_missing_values(x)) return(rep(NA_integer_, length(x)))
-  stop(sprintf(paste0("`x` must be a Date, a POSIXct or POSIXlt date-time, a week vector, ",
-                      "or a character vector of \"YYYY-MM-DD\" dates or \"YYYY-Www\" weeks, ",
-                      "not %s."),
-               describe_class(x)), call. = FALSE)
+weeks_from_posixct <- function(x, template, ...) {
+  check_dots_unused(...)
+  keep_names(new_weeks(posixct_week_indices(x, week_firstday(template)), template), x)
+}
+
+weeks_from_posixlt <- function(x, template, ...) {
+  check_dots_unused(...)
+  keep_names(native_group_dates(as.Date(x), template), x)
+}
+
+weeks_from_text <- function(x, template, ...) {
+  check_dots_unused(...)
+  keep_names(new_weeks(read_week_text(x, template), template), x)
+}
+
+# All-NA logical vectors are missing weeks (as in as_isoweek(NA)); TRUE and
+# FALSE are not weeks.
+weeks_from_logical <- function(x, template, ...) {
+  check_dots_unused(...)
+  if (!is_missing_values(x)) weeks_from_other(x, template)
+  keep_names(new_weeks(rep(NA_integer_, length(x)), template), x)
 }
 
 # A week of one grid becomes the week of the other grid that holds its
@@ -30,22 +39,47 @@ input_week_indices <- function(x, template, firstday) {
 # between grids whose week-years start within a few days of each other (ISO
 # and epi weeks, say), though not next to New Year in every year. On grids
 # f and g it is always a shift by floor((f + 3 - g) / 7) weeks, -1, 0 or 1.
-regroup_weeks <- function(x, firstday) {
-  from <- week_firstday(x)
-  shift <- (from + 3L - firstday) %/% 7L
-  indices <- unclass(week_indices(x))
-  attributes(indices) <- NULL
-  if (shift == 0L) return(indices)
-  shift_indices(indices, shift)
+weeks_from_weeks <- function(x, template, ...) {
+  check_dots_unused(...)
+  if (same_kind(x, template)) return(x)
+  shift <- (week_firstday(x) + 3L - week_firstday(template)) %/% 7L
+  indices <- as.vector(unclass(week_indices(x)))
+  if (shift != 0L) indices <- shift_indices(indices, shift)
+  keep_names(new_weeks(indices, template), x)
+}
+
+weeks_from_other <- function(x, template, ...) {
+  abort_argument(
+    bullets(sprintf("Can't make %s from %s.", week_kind(template), describe_class(x)),
+            i = paste("Give dates (Date, POSIXct, POSIXlt), weeks, or text of \"YYYY-MM-DD\"",
+                      "dates or \"YYYY-Www\" weeks.")),
+    "x"
+  )
+}
+
+# Constructors take no arguments beyond their own; a misspelt one (firstday
+# given to as_isoweek(), say) is an error, not silently dropped.
+check_dots_unused <- function(...) {
+  if (...length()) {
+    names <- names(list(...))
+    what <- if (is.null(names) || !all(nzchar(names))) "an unnamed argument"
+            else paste0("`", names, "`", collapse = ", ")
+    abort_argument(sprintf("Can't use %s here: it is not an argument of this function.", what),
+                   "...")
+  }
 }
 
 shift_indices <- function(indices, by) {
-  checked <- .Call(C_shift_weeks, indices, by)
-  if (checked[[2]] > 0) {
-    stop(sprintf("weeks move by whole numbers of weeks only: element %.0f of the shift is %s.",
-                 checked[[2]], format(by[[checked[[2]]]], digits = 15)), call. = FALSE)
+  shifted <- native_shift_weeks(indices, by)
+  if (shifted$position > 0) {
+    abort_argument(
+      bullets("Weeks move by whole numbers of weeks only.",
+              x = sprintf("Element %.0f of the shift is %s.", shifted$position,
+                          format(by[[shifted$position]], digits = 15))),
+      "by", position = shifted$position
+    )
   }
-  checked[[1]]
+  shifted$value
 }
 
 # Zones that are UTC by another name need no time-zone database at all.
@@ -60,14 +94,14 @@ posixct_week_indices <- function(x, firstday) {
   # The routines read the numbers and ignore the attributes, so a double
   # POSIXct goes in as it is, uncopied.
   seconds <- if (is.double(x)) x else as.double(x)
-  if (tz %in% utc_zones) return(.Call(C_group_utc_seconds, seconds, firstday))
+  if (tz %in% utc_zones) return(native_group_utc_seconds(seconds, firstday))
 
   # The zone's offset is read from the time-zone database at the first and
   # last second of every UTC day the data touch; where the two agree, it
   # holds all day. Only the instants on days when the offset changes, and
   # data so sparse that a table of days would cost more, go through POSIXlt
   # one by one.
-  span <- .Call(C_utc_day_span, seconds)
+  span <- native_utc_day_span(seconds)
   n_days <- if (length(span)) span[2] - span[1] + 1 else 0
   if (n_days == 0 || n_days > length(seconds) / 2) {
     return(posixlt_week_indices(seconds, tz, firstday))
@@ -75,9 +109,9 @@ posixct_week_indices <- function(x, firstday) {
   days <- seq(span[1], span[2])
   opening <- zone_offsets(days * 86400, tz)
   closing <- zone_offsets(days * 86400 + 86399, tz)
-  grouped <- .Call(C_group_local_seconds, seconds, span[1], opening, closing, firstday)
-  weeks <- grouped[[1]]
-  unresolved <- grouped[[2]]
+  grouped <- native_group_local_seconds(seconds, span[1], opening, closing, firstday)
+  weeks <- grouped$weeks
+  unresolved <- grouped$unresolved
   if (length(unresolved)) {
     weeks[unresolved] <- posixlt_week_indices(as.vector(seconds)[unresolved], tz, firstday)
   }
@@ -93,5 +127,6 @@ zone_offsets <- function(instants, tz) {
 
 posixlt_week_indices <- function(seconds, tz, firstday) {
   dates <- as.Date(as.POSIXlt(.POSIXct(as.vector(seconds), tz = tz)))
-  unclass(.Call(C_as_grouped_week_from_date, dates, "kivund_yearweek", firstday))
+  template <- week_template("yearweek", firstday)
+  as.vector(unclass(native_group_dates(dates, template)))
 }

@@ -1,24 +1,81 @@
-# What a week vector's class tag says: the kind of week, its first weekday,
-# and how to name it to users. The tags themselves are a stored format.
+# The kinds of week, in one table keyed by a week vector's first class.
+# Every function that needs to know something about a kind (its first
+# weekday, its class tag, how to name it to users, which constructor makes
+# it) reads this table. The class tags are a stored format: they never
+# change.
 
 weekday_names <- c("monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday")
 weekday_abbreviations <- substr(weekday_names, 1, 3)
 
+capitalise <- function(x) paste0(toupper(substring(x, 1, 1)), substring(x, 2))
+
+# The classes every week vector inherits from one of; methods are registered
+# for these three.
 week_classes <- c("kivund_isoweek", "kivund_epiweek", "kivund_yearweek")
 
-# The first class of every kind of week: the single ISO and epi classes and
-# the seven weekday-specific year-week classes.
-week_first_classes <- c("kivund_isoweek", "kivund_epiweek",
-                        paste0("kivund_yearweek_", weekday_names))
+# The class-tag rule: ISO weeks and epi weeks carry one class; year-weeks
+# carry the class of their weekday followed by "kivund_yearweek".
+week_tag <- function(type, firstday) {
+  if (type == "isoweek") return("kivund_isoweek")
+  if (type == "epiweek") return("kivund_epiweek")
+  c(paste0("kivund_yearweek_", weekday_names[firstday]), "kivund_yearweek")
+}
+
+week_kinds <- local({
+  weekday <- capitalise(weekday_names)
+  kinds <- data.frame(
+    type = c("isoweek", "epiweek", rep("yearweek", 7L)),
+    firstday = c(1L, 7L, 1:7),
+    # "ISO weeks", "year-weeks starting on Wednesday": in messages and print().
+    name = c("ISO weeks", "epi weeks", paste0("year-weeks starting on ", weekday)),
+    # Column headers in tibbles: <isowk>, <yrwk:Wed>.
+    abbr = c("isowk", "epiwk", paste0("yrwk:", substr(weekday, 1, 3))),
+    # vctrs' full type name.
+    full = c("isoweek", "epiweek", paste0("yearweek<", weekday, ">")),
+    # The call that converts other weeks or dates to this kind.
+    constructor = c("as_isoweek()", "as_epiweek()", sprintf("as_yearweek(firstday = %d)", 1:7)),
+    stringsAsFactors = FALSE
+  )
+  kinds$tag <- Map(week_tag, kinds$type, kinds$firstday)
+  kinds$class <- vapply(kinds$tag, `[[`, "", 1L)
+  rownames(kinds) <- kinds$class
+  kinds
+})
+
+# The first class of every kind of week.
+week_first_classes <- week_kinds$class
 
 is_week <- function(x) inherits(x, week_classes)
 
-# The class tag of weeks of `type` ("kivund_isoweek", "kivund_epiweek" or
-# "kivund_yearweek") starting on `firstday`, as the native grouping sets it.
-week_tag <- function(type, firstday) {
-  if (firstday == 1L && identical(type, "kivund_isoweek")) return("kivund_isoweek")
-  if (firstday == 7L && identical(type, "kivund_epiweek")) return("kivund_epiweek")
-  c(paste0("kivund_yearweek_", weekday_names[firstday]), "kivund_yearweek")
+# The row of the table that describes `x`'s kind, checked against the whole
+# class tag so that a damaged tag is never taken for a kind.
+kind_row <- function(x) {
+  cls <- oldClass(x)
+  row <- match(cls[[1L]], week_kinds$class)
+  if (is.na(row) || !identical(cls, week_kinds$tag[[row]])) {
+    abort_kivund(sprintf("<%s> is not a kind of week kivund knows.", paste(cls, collapse = "/")),
+                 "kivund_error_argument", arg = "x")
+  }
+  row
+}
+
+# The weekday that starts every week of `x`, 1 (Monday) to 7 (Sunday).
+week_firstday <- function(x) week_kinds$firstday[[kind_row(x)]]
+
+week_kind <- function(x) week_kinds$name[[kind_row(x)]]
+
+week_kind_abbr <- function(x) week_kinds$abbr[[kind_row(x)]]
+
+week_kind_full <- function(x) week_kinds$full[[kind_row(x)]]
+
+week_constructor <- function(x) week_kinds$constructor[[kind_row(x)]]
+
+same_kind <- function(x, y) identical(oldClass(x), oldClass(y))
+
+# A zero-length week vector of a kind: the template that carries the kind
+# through the R layer.
+week_template <- function(type, firstday) {
+  structure(integer(), class = week_tag(type, firstday))
 }
 
 # Bare week indices dressed as weeks of the same kind as `template`.
@@ -27,46 +84,17 @@ new_weeks <- function(indices, template) {
   indices
 }
 
-# The weekday that starts every week of `x`, 1 (Monday) to 7 (Sunday).
-week_firstday <- function(x) {
-  cls <- oldClass(x)
-  if (identical(cls, "kivund_isoweek")) return(1L)
-  if (identical(cls, "kivund_epiweek")) return(7L)
-  firstday <- match(sub("^kivund_yearweek_", "", cls[1]), weekday_names)
-  if (length(cls) != 2L || cls[2] != "kivund_yearweek" || is.na(firstday)) {
-    stop(sprintf("<%s> is not a kind of week kivund knows.", paste(cls, collapse = "/")),
-         call. = FALSE)
-  }
-  firstday
-}
-
-capitalise <- function(x) paste0(toupper(substring(x, 1, 1)), substring(x, 2))
-
-# "ISO weeks", "epi weeks", "year-weeks starting on Wednesday".
-week_kind <- function(x) {
-  cls <- oldClass(x)
-  if (identical(cls, "kivund_isoweek")) return("ISO weeks")
-  if (identical(cls, "kivund_epiweek")) return("epi weeks")
-  paste0("year-weeks starting on ", capitalise(weekday_names[week_firstday(x)]))
-}
-
-# Short names for column headers: <isowk>, <epiwk>, <yrwk:Wed>.
-week_kind_abbr <- function(x) {
-  cls <- oldClass(x)
-  if (identical(cls, "kivund_isoweek")) return("isowk")
-  if (identical(cls, "kivund_epiweek")) return("epiwk")
-  paste0("yrwk:", capitalise(substr(weekday_names[week_firstday(x)], 1, 3)))
-}
-
-same_kind <- function(x, y) identical(oldClass(x), oldClass(y))
-
 # The integer week indices of a week vector, checked before they go native.
 week_indices <- function(x) {
-  if (!is.integer(x)) stop("a week vector must hold integer week indices.", call. = FALSE)
+  if (!is.integer(x)) {
+    abort_kivund("A week vector must hold integer week indices.", "kivund_error_argument",
+                 arg = "x")
+  }
   x
 }
 
-stop_mixed_kinds <- function(x, y, verb = "combine") {
-  stop(sprintf("can't %s %s with %s: convert one kind to the other first.",
-               verb, week_kind(x), describe_class(y)), call. = FALSE)
+keep_names <- function(result, x) {
+  nm <- names(x)
+  if (!is.null(nm)) names(result) <- nm
+  result
 }

@@ -28,14 +28,76 @@
 #' \method{format}{kivund_isoweek}(x, ...)
 #' \method{as.character}{kivund_isoweek}(x, ...)
 #' \method{print}{kivund_isoweek}(x, max = NULL, ...)
-#' @aliases format.kivund_isoweek format.kivund_epiweek format.kivund_yearweek as.character.kivund_isoweek as.character.kivund_epiweek as.character.kivund_yearweek print.kivund_isoweek print.kivund_epiweek print.kivund_yearweek
+#' @evalRd week_rd_aliases("week-labels")
 #' @name week-labels
 NULL
 
 #' @noRd
 format_week <- function(x, ...) {
-  labels <- .Call(C_format_week_labels, week_indices(x), week_firstday(x))
+  labels <- native_format_labels(week_indices(x), week_firstday(x))
   keep_names(labels, x)
+}
+
+#' @noRd
+as_character_week <- function(x, ...) {
+  # factor(x, levels = y) turns `x` into labels before it looks at `y`, so
+  # weeks of another kind in `levels` would be matched by label; refuse them
+  # here, where `x` is still a week vector.
+  caller <- sys.function(sys.parent())
+  if (identical(caller, base::factor)) {
+    check_factor_levels(x, parent.frame(), sys.call(sys.parent()))
+  }
+  format_week(x, ...)
+}
+
+check_factor_levels <- function(x, frame, call) {
+  if (eval(quote(missing(levels)), frame)) return(invisible())
+  levels <- get("levels", envir = frame)
+  if (!is.character(levels) && !is_missing_values(levels) && !is.null(levels)) {
+    as_same_kind(levels, x, verb = "match", arg = "levels", call = call)
+  }
+  invisible()
+}
+
+# match(), %in%, merge() and factor(levels =) compare through mtfrm(). Weeks
+# meeting weeks of their own kind compare as week indices; weeks meeting
+# text compare as labels, so that match("2021-W03", w) finds the week; weeks
+# of another kind, Dates and numbers are refused as `==` refuses them.
+#
+# mtfrm() sees one operand only, so it looks up the other in the frame it
+# was called from: match()'s own, or that of the base function into which
+# R's byte-code compiler inlined match() (where the operands have other
+# names). Called from anywhere else, weeks give their labels, as text would
+# match them.
+match_operands <- list(
+  match = c("x", "table"), "%in%" = c("x", "table"),
+  factor = c("x", "levels"), merge.data.frame = c("bx", "by")
+)
+
+#' @noRd
+mtfrm_week <- function(x) {
+  parent <- sys.parent()
+  caller <- if (parent > 0L) sys.function(parent)
+  for (fun in names(match_operands)) {
+    if (identical(caller, get(fun, envir = baseenv()))) {
+      operands <- mget(match_operands[[fun]], envir = parent.frame())
+      return(match_form(x, operands, sys.call(parent)))
+    }
+  }
+  format_week(x)
+}
+
+match_form <- function(x, operands, call) {
+  text <- FALSE
+  for (other in operands) {
+    if (identical(other, x)) next
+    if ((is.character(other) && !is.object(other)) || is.factor(other)) {
+      text <- TRUE
+    } else if (!is.null(other) && !is_missing_values(other)) {
+      as_same_kind(other, x, verb = "match", call = call)
+    }
+  }
+  if (text) format_week(x) else as.vector(unclass(x))
 }
 
 #' @noRd
@@ -50,17 +112,4 @@ print_week <- function(x, max = NULL, ...) {
     print(format(x), max = max, quote = FALSE, ...)
   }
   invisible(x)
-}
-
-# Labels read in the kind of `template`; week vectors pass through after a
-# check of their kind. Used wherever a week vector meets text: comparison,
-# assignment, combination.
-as_same_kind <- function(value, template, verb = "combine") {
-  if (same_kind(value, template)) return(value)
-  if (is.character(value) && !is.object(value)) {
-    firstday <- week_firstday(template)
-    return(new_weeks(read_week_text(value, template, firstday), template))
-  }
-  if (is_missing_values(value)) return(new_weeks(rep(NA_integer_, length(value)), template))
-  stop_mixed_kinds(template, value, verb)
 }

@@ -19,35 +19,45 @@ NULL
 
 #' @rdname make-weeks
 #' @export
-make_isoweek <- function(year, week) make_weeks(year, week, "kivund_isoweek", 1L)
+make_isoweek <- function(year, week) make_weeks(year, week, week_template("isoweek", 1L))
 
 #' @rdname make-weeks
 #' @export
-make_epiweek <- function(year, week) make_weeks(year, week, "kivund_epiweek", 7L)
+make_epiweek <- function(year, week) make_weeks(year, week, week_template("epiweek", 7L))
 
 #' @rdname make-weeks
 #' @export
 make_yearweek <- function(year, week, firstday = 1L) {
-  make_weeks(year, week, "kivund_yearweek", check_firstday(firstday))
+  make_weeks(year, week, week_template("yearweek", check_firstday(firstday)))
 }
 
-make_weeks <- function(year, week, type, firstday) {
+make_weeks <- function(year, week, template) {
   year_values <- check_whole_numbers(year, "year")
   week_values <- check_whole_numbers(week, "week")
   n <- check_recycle(year = year, week = week)
-  template <- structure(integer(), class = week_tag(type, firstday))
-  checked <- .Call(C_make_weeks, year_values, week_values, firstday, as.double(n))
-  position <- checked[[2]]
-  if (position > 0) {
-    at <- function(v) v[[if (length(v) == 1L) 1L else position]]
-    where <- sprintf("element %.0f (year %s, week %s)", position,
-                     format(at(year), digits = 15), format(at(week), digits = 15))
-    stop(switch(checked[[3]],
-                NULL,
-                sprintf("%s is not a week of %s.", where, week_kind(template)),
-                sprintf("%s is too far from 1970 for kivund.", where),
-                sprintf("%s: `year` and `week` must be whole numbers.", where)),
-         call. = FALSE)
-  }
-  new_weeks(checked[[1]], template)
+  made <- native_make_weeks(year_values, week_values, week_firstday(template), n)
+  if (made$position > 0) abort_unmade(year, week, made$position, made$problem, template)
+  new_weeks(made$value, template)
+}
+
+abort_unmade <- function(year, week, position, problem, template) {
+  at <- function(v) v[[if (length(v) == 1L) 1L else position]]
+  where <- sprintf("Element %.0f (year %s, week %s)", position,
+                   format(at(year), digits = 15), format(at(week), digits = 15))
+  switch(problem,
+    no_such_week = abort_kivund(
+      bullets("`week` must be a week the year has.",
+              x = sprintf("%s is not a week of %s.", where, week_kind(template))),
+      "kivund_error_no_such_week", position = position, value = c(at(year), at(week))
+    ),
+    out_of_range = abort_kivund(
+      bullets("`year` must be a year kivund can represent.",
+              x = sprintf("%s is too far from 1970.", where)),
+      "kivund_error_out_of_range", position = position, value = c(at(year), at(week))
+    ),
+    abort_argument(
+      bullets("`year` and `week` must be whole numbers.", x = sprintf("%s is not.", where)),
+      "year", position = position
+    )
+  )
 }

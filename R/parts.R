@@ -26,7 +26,7 @@
 #' week_start(x)
 #' week_end(x)
 #' \method{as.Date}{kivund_isoweek}(x, ...)
-#' @aliases as.Date.kivund_isoweek as.Date.kivund_epiweek as.Date.kivund_yearweek
+#' @evalRd week_rd_aliases("week-parts")
 #' @name week-parts
 NULL
 
@@ -39,28 +39,28 @@ week_year <- function(x) week_part(x, 0L)
 week_number <- function(x) week_part(x, 1L)
 
 week_part <- function(x, part) {
-  check_week_arg(x)
-  keep_names(.Call(C_week_label_part, week_indices(x), week_firstday(x), part), x)
+  check_week(x, "x")
+  keep_names(native_week_part(week_indices(x), week_firstday(x), part), x)
 }
 
 #' @rdname week-parts
 #' @export
 week_start <- function(x) {
-  check_week_arg(x)
+  check_week(x, "x")
   week_start_dates(x)
 }
 
 #' @rdname week-parts
 #' @export
 week_end <- function(x) {
-  check_week_arg(x)
+  check_week(x, "x")
   week_start_dates(x) + 6
 }
 
 # The native routines return integer-stored Dates; base R's own Dates are
 # doubles, and vctrs and dplyr::if_else() refuse to mix the two.
 week_start_dates <- function(x) {
-  days <- .Call(C_as_date_from_yearweek, week_indices(x), week_firstday(x))
+  days <- native_week_starts(week_indices(x), week_firstday(x))
   days <- as.double(days)
   oldClass(days) <- "Date"
   keep_names(days, x)
@@ -68,10 +68,3 @@ week_start_dates <- function(x) {
 
 #' @noRd
 as_date_week <- function(x, ...) week_start_dates(x)
-
-check_week_arg <- function(x, arg = "x") {
-  if (!is_week(x)) {
-    stop(sprintf("`%s` must be a week vector (see as_isoweek()), not %s.", arg, describe_class(x)),
-         call. = FALSE)
-  }
-}

@@ -1,38 +1,76 @@
-# One implementation of each method serves the three week classes; this
-# table registers it for each. roxygen writes the NAMESPACE lines from it.
-# match(), %in% and factor() compare weeks through mtfrm(): as labels, so
-# that weeks match week labels too and factor(w, levels = <weeks>) works.
-# Ops must be one and the same function for every class, so that R does not
-# see two week vectors of different kinds as having incompatible methods.
+# Every S3 method kivund registers, in one table: roxygen writes the
+# NAMESPACE lines from it (@evalNamespace below) and the reference pages'
+# aliases (@evalRd week_rd_aliases("<page>")), so the two cannot drift; a
+# test holds the installed namespace against it.
+#
+# One implementation of each method serves the three week classes. Ops must
+# be one and the same function for every class, so that R does not see two
+# week vectors of different kinds as having incompatible methods.
 
-week_methods <- c(
-  format = "format_week", as.character = "format_week", print = "print_week",
-  as.Date = "as_date_week",
-  "[" = "subset_week", "[[" = "subset2_week", "[<-" = "subassign_week",
-  "[[<-" = "subassign2_week", "length<-" = "length_assign_week",
-  c = "combine_week", rep = "rep_week", unique = "unique_week",
-  as.list = "as_list_week", as.data.frame = "as_data_frame_week",
-  Ops = "ops_week", Math = "math_week", Summary = "summary_group_week",
-  diff = "diff_week", mean = "mean_week", median = "median_week",
-  quantile = "quantile_week", summary = "summary_week", seq = "seq_week",
-  cut = "cut_week", mtfrm = "format_week"
+week_methods <- data.frame(
+  generic = c(
+    "format", "as.character", "print", "mtfrm",
+    "as.Date",
+    "[", "[[", "[<-", "[[<-", "length<-", "c", "rep", "unique", "as.list", "as.data.frame",
+    "cut",
+    "Ops", "Math", "diff",
+    "Summary", "mean", "median", "quantile", "summary",
+    "seq"
+  ),
+  fun = c(
+    "format_week", "as_character_week", "print_week", "mtfrm_week",
+    "as_date_week",
+    "subset_week", "subset2_week", "subassign_week", "subassign2_week", "length_assign_week",
+    "combine_week", "rep_week", "unique_week", "as_list_week", "as_data_frame_week",
+    "cut_week",
+    "ops_week", "math_week", "diff_week",
+    "summary_group_week", "mean_week", "median_week", "quantile_week", "summary_week",
+    "seq_week"
+  ),
+  page = c(
+    rep("week-labels", 4L),
+    "week-parts",
+    rep("week-vectors", 11L),
+    rep("week-arithmetic", 3L),
+    rep("week-summaries", 5L),
+    "week-sequences"
+  ),
+  stringsAsFactors = FALSE
 )
 
-# Generics of suggested packages, registered when those load.
-week_methods_delayed <- c(
-  "ggplot2::scale_type" = "scale_type_week"
+# Generics of suggested packages, registered when those packages load.
+week_methods_delayed <- data.frame(
+  generic = c("ggplot2::scale_type", "tidyr::full_seq"),
+  fun = c("scale_type_week", "full_seq_week"),
+  stringsAsFactors = FALSE
 )
 
-week_methods_vctrs <- c(
-  "vctrs::vec_ptype_abbr" = "ptype_abbr_week", "vctrs::vec_ptype_full" = "ptype_full_week"
+# vctrs finds even its single-dispatch methods by the first class alone, so
+# these are registered for the first class of every kind.
+week_methods_vctrs <- data.frame(
+  generic = c("vctrs::vec_ptype_abbr", "vctrs::vec_ptype_full"),
+  fun = c("ptype_abbr_week", "ptype_full_week"),
+  stringsAsFactors = FALSE
 )
+
+# The inputs the constructors take, and the converter (input.R) for each;
+# constructor-methods.R binds every converter to each of the three
+# constructors as methods `as_isoweek.<input>` and so on.
+constructor_inputs <- c(
+  Date = "weeks_from_date", POSIXct = "weeks_from_posixct", POSIXlt = "weeks_from_posixlt",
+  character = "weeks_from_text", logical = "weeks_from_logical",
+  kivund_isoweek = "weeks_from_weeks", kivund_epiweek = "weeks_from_weeks",
+  kivund_yearweek = "weeks_from_weeks", default = "weeks_from_other"
+)
+constructor_generics <- c("as_isoweek", "as_epiweek", "as_yearweek")
 
 week_namespace_lines <- function() {
-  single <- function(generics, fun) {
-    unlist(lapply(names(generics), function(generic) {
-      sprintf("S3method(%s,%s,%s)", backtick(generic), week_classes, generics[[generic]])
-    }))
+  each_class <- function(methods, classes) {
+    unlist(Map(function(generic, fun) {
+      sprintf("S3method(%s,%s,%s)", namespace_name(generic), classes, fun)
+    }, methods$generic, methods$fun), use.names = FALSE)
   }
+  # vctrs' double dispatch: every pair of kinds, and each kind with text.
   pairs <- expand.grid(x = week_first_classes, y = week_first_classes, stringsAsFactors = FALSE)
   double <- function(generic, fun) {
     classes <- c(paste(pairs$x, pairs$y, sep = "."),
@@ -40,19 +78,31 @@ week_namespace_lines <- function() {
                  paste("character", week_first_classes, sep = "."))
     sprintf("S3method(%s,%s,%s)", generic, classes, fun)
   }
-  # vctrs finds even its single-dispatch methods by the first class alone.
-  first_class <- function(generics) {
-    unlist(lapply(names(generics), function(generic) {
-      sprintf("S3method(%s,%s,%s)", generic, week_first_classes, generics[[generic]])
-    }))
-  }
-  c(single(week_methods), single(week_methods_delayed), first_class(week_methods_vctrs),
-    double("vctrs::vec_ptype2", "ptype2_week"), double("vctrs::vec_cast", "cast_week"))
+  constructors <- unlist(lapply(constructor_generics, function(generic) {
+    sprintf("S3method(%s,%s)", generic, names(constructor_inputs))
+  }))
+  c(each_class(week_methods, week_classes),
+    each_class(week_methods_delayed, week_classes),
+    each_class(week_methods_vctrs, week_first_classes),
+    double("vctrs::vec_ptype2", "ptype2_week"), double("vctrs::vec_cast", "cast_week"),
+    constructors)
 }
 
-backtick <- function(name) {
-  if (make.names(name) == name && !grepl("::", name, fixed = TRUE)) name
-  else if (grepl("::", name, fixed = TRUE)) name
+# The \alias{} lines of a reference page: every method it documents, for
+# each week class.
+week_rd_aliases <- function(page) {
+  if (page == "week-constructors") {
+    methods <- as.vector(outer(constructor_generics, names(constructor_inputs), paste, sep = "."))
+  } else {
+    generics <- week_methods$generic[week_methods$page == page]
+    methods <- as.vector(t(outer(generics, week_classes, paste, sep = ".")))
+  }
+  sprintf("\\alias{%s}", methods)
+}
+
+# NAMESPACE quotes names that are not syntactic, such as "[<-".
+namespace_name <- function(name) {
+  if (grepl("::", name, fixed = TRUE) || make.names(name) == name) name
   else paste0("\"", name, "\"")
 }
 

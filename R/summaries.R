@@ -37,32 +37,35 @@
 #' \method{quantile}{kivund_isoweek}(x, probs = seq(0, 1, 0.25), na.rm = FALSE,
 #'   names = TRUE, type = 1L, ...)
 #' \method{summary}{kivund_isoweek}(object, digits, ...)
-#' @aliases Summary.kivund_isoweek Summary.kivund_epiweek Summary.kivund_yearweek mean.kivund_isoweek mean.kivund_epiweek mean.kivund_yearweek median.kivund_isoweek median.kivund_epiweek median.kivund_yearweek quantile.kivund_isoweek quantile.kivund_epiweek quantile.kivund_yearweek summary.kivund_isoweek summary.kivund_epiweek summary.kivund_yearweek
+#' @evalRd week_rd_aliases("week-summaries")
 #' @name week-summaries
 NULL
 
 #' @noRd
 summary_group_week <- function(..., na.rm = FALSE) {
   if (!.Generic %in% c("min", "max", "range")) {
-    stop(sprintf("`%s()` is not defined for weeks: they are points in time, not amounts.",
-                 .Generic), call. = FALSE)
+    abort_operation(.Generic, ..1, sprintf("Can't take `%s()` of weeks: they are points in time, not amounts.",
+                                           .Generic))
   }
-  args <- list(...)
-  template <- args[[1]]
-  indices <- lapply(args, function(a) unclass(as_same_kind(a, template)))
-  value <- suppressWarnings(do.call(.Generic, c(indices, na.rm = na.rm)))
-  if (!is.integer(value)) {
-    # Only an empty set gives ±Inf: warn as R does for Dates, but keep the
-    # week vector whole, with NA in place of the infinity.
+  template <- ..1
+  indices <- if (...length() == 1L) {
+    week_indices(template)
+  } else {
+    unlist(lapply(list(...), function(a) as.vector(unclass(as_same_kind(a, template)))))
+  }
+  extremes <- native_week_extremes(indices, isTRUE(na.rm))
+  if (is.na(extremes[[1L]]) && (isTRUE(na.rm) || !anyNA(indices))) {
+    # No weeks at all: warn as R does for Dates, but keep the week vector
+    # whole, with NA in place of the infinity.
     warning(sprintf("no non-missing arguments to %s; returning NA", .Generic), call. = FALSE)
-    value <- rep(NA_integer_, length(value))
   }
+  value <- switch(.Generic, min = extremes[1L], max = extremes[2L], range = extremes)
   new_weeks(value, template)
 }
 
 #' @noRd
 mean_week <- function(x, ...) {
-  stop("`mean()` is not defined for weeks: use median() for a middle week.", call. = FALSE)
+  abort_operation("mean", x, "Can't take `mean()` of weeks.")
 }
 
 #' @noRd
@@ -79,9 +82,9 @@ median_week <- function(x, na.rm = FALSE, ...) {
 #' @noRd
 quantile_week <- function(x, probs = seq(0, 1, 0.25), na.rm = FALSE, names = TRUE, type = 1L,
                           ...) {
-  if (!type %in% c(1L, 3L)) {
-    stop("`type` must be 1 or 3 for weeks: the other types average neighbouring weeks.",
-         call. = FALSE)
+  if (!(is_whole_number(type) && type %in% c(1L, 3L))) {
+    abort_argument(bullets("`type` must be 1 or 3 for weeks.",
+                           i = "The other types average neighbouring weeks."), "type")
   }
   indices <- as.vector(unclass(x))
   value <- stats::quantile(indices, probs = probs, na.rm = na.rm, names = names, type = type)

@@ -41,7 +41,7 @@
 #'   nm = deparse1(substitute(x)))
 #' \method{length}{kivund_isoweek}(x) <- value
 #' \method{cut}{kivund_isoweek}(x, breaks, labels = NULL, ...)
-#' @aliases [.kivund_isoweek [.kivund_epiweek [.kivund_yearweek [[.kivund_isoweek [[.kivund_epiweek [[.kivund_yearweek [<-.kivund_isoweek [<-.kivund_epiweek [<-.kivund_yearweek [[<-.kivund_isoweek [[<-.kivund_epiweek [[<-.kivund_yearweek c.kivund_isoweek c.kivund_epiweek c.kivund_yearweek rep.kivund_isoweek rep.kivund_epiweek rep.kivund_yearweek unique.kivund_isoweek unique.kivund_epiweek unique.kivund_yearweek as.list.kivund_isoweek as.list.kivund_epiweek as.list.kivund_yearweek as.data.frame.kivund_isoweek as.data.frame.kivund_epiweek as.data.frame.kivund_yearweek length<-.kivund_isoweek length<-.kivund_epiweek length<-.kivund_yearweek cut.kivund_isoweek cut.kivund_epiweek cut.kivund_yearweek
+#' @evalRd week_rd_aliases("week-vectors")
 #' @name week-vectors
 NULL
 
@@ -54,14 +54,14 @@ subset2_week <- function(x, ...) new_weeks(NextMethod(), x)
 #' @noRd
 subassign_week <- function(x, ..., value) {
   indices <- unclass(x)
-  indices[...] <- as.vector(unclass(as_same_kind(value, x)))
+  indices[...] <- as.vector(unclass(as_same_kind(value, x, arg = "value")))
   new_weeks(indices, x)
 }
 
 #' @noRd
 subassign2_week <- function(x, ..., value) {
   indices <- unclass(x)
-  indices[[...]] <- as.vector(unclass(as_same_kind(value, x)))
+  indices[[...]] <- as.vector(unclass(as_same_kind(value, x, arg = "value")))
   new_weeks(indices, x)
 }
 
@@ -105,13 +105,23 @@ cut_week <- function(x, breaks, labels = NULL, ...) {
   indices <- as.vector(unclass(x))
   if (is.numeric(breaks) && !is.object(breaks) && length(breaks) == 1L) {
     if (is.na(breaks) || breaks < 1 || breaks != trunc(breaks)) {
-      stop("`breaks` must be a whole number of intervals, or the weeks that start them.",
-           call. = FALSE)
+      abort_argument(
+        bullets("`breaks` must be a whole number of intervals, or the weeks that start them.",
+                x = sprintf("It is %s.", describe_value(breaks))),
+        "breaks"
+      )
     }
-    span <- range(indices, na.rm = TRUE)
+    present <- indices[!is.na(indices)]
+    # No weeks at all: every element falls in no interval.
+    if (!length(present)) return(factor(rep(NA_character_, length(indices))))
+    span <- range(present)
     starts <- unique(floor(seq(span[1], span[2] + 1, length.out = breaks + 1)))
   } else {
-    starts <- sort(unique(as.vector(unclass(as_same_kind(breaks, x, verb = "cut")))))
+    starts <- as.vector(unclass(as_same_kind(breaks, x, verb = "cut", arg = "breaks")))
+    starts <- sort(unique(starts[!is.na(starts)]))
+    if (!length(starts)) {
+      abort_argument("`breaks` must hold at least one week.", "breaks")
+    }
     starts <- c(starts, max(c(starts, indices), na.rm = TRUE) + 1)
   }
   bins <- findInterval(indices, starts, left.open = FALSE)

@@ -21,10 +21,19 @@
 #' @param firstday The weekday that starts every week: a whole number from 1
 #'   (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in
 #'   any case (`"Wednesday"`, `"wed"`).
+#' @param ... Passed on to methods; kivund's own methods take nothing more,
+#'   and refuse what they don't use.
 #'
 #' @return A week vector of the length of `x`, with its names: an integer
 #'   vector of week indices of class `"kivund_isoweek"`, `"kivund_epiweek"`,
 #'   or `c("kivund_yearweek_<weekday>", "kivund_yearweek")`.
+#'
+#' @section Methods:
+#' The three constructors are S3 generics with methods for `Date`,
+#' `POSIXct`, `POSIXlt`, `character`, week vectors of every kind, and
+#' all-`NA` logical vectors; their default method raises an error of class
+#' `kivund_error_argument`. Another package can add a method for its own
+#' class: `as_epiweek.myclass <- function(x, ...) as_epiweek(as.Date(x))`.
 #'
 #' @details A week vector given to another constructor becomes the week of
 #'   the new kind that holds its fourth day, the week that shares most of
@@ -49,74 +58,39 @@
 #'
 #' # A date-time's own time zone decides its day
 #' as_isoweek(as.POSIXct("2021-01-03 23:30", tz = "America/New_York"))
+#' @evalRd week_rd_aliases("week-constructors")
 #' @name week-constructors
 NULL
 
 #' @rdname week-constructors
 #' @export
-as_isoweek <- function(x) {
+as_isoweek <- function(x, ...) {
   # Plain Dates are recognised and grouped in one native call, NULL meaning
-  # "not a plain Date": on short vectors R-level checks would cost more than
-  # the grouping itself.
-  weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_isoweek", 1L)
-  if (is.null(weeks)) group_weeks(x, "kivund_isoweek", 1L) else weeks
+  # "not a plain Date": on short vectors method dispatch and R-level checks
+  # would cost more than the grouping itself.
+  if (...length() == 0L) {
+    weeks <- native_group_plain_dates(x, "kivund_isoweek", 1L)
+    if (!is.null(weeks)) return(weeks)
+  }
+  UseMethod("as_isoweek")
 }
 
 #' @rdname week-constructors
 #' @export
-as_epiweek <- function(x) {
-  weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_epiweek", 7L)
-  if (is.null(weeks)) group_weeks(x, "kivund_epiweek", 7L) else weeks
+as_epiweek <- function(x, ...) {
+  if (...length() == 0L) {
+    weeks <- native_group_plain_dates(x, "kivund_epiweek", 7L)
+    if (!is.null(weeks)) return(weeks)
+  }
+  UseMethod("as_epiweek")
 }
 
 #' @rdname week-constructors
 #' @export
-as_yearweek <- function(x, firstday = 1L) {
-  firstday <- check_firstday(firstday)
-  weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_yearweek", firstday)
-  if (is.null(weeks)) group_weeks(x, "kivund_yearweek", firstday) else weeks
-}
-
-group_weeks <- function(x, type, firstday) {
-  template <- structure(integer(), class = week_tag(type, firstday))
-  weeks <- input_week_indices(x, template, firstday)
-  oldClass(weeks) <- oldClass(template)
-  keep_names(weeks, x)
-}
-
-keep_names <- function(result, x) {
-  nm <- names(x)
-  if (!is.null(nm)) names(result) <- nm
-  result
-}
-
-# Week indices on the grid of `firstday` read from dates and week labels;
-# the first element that is neither stops everything with a message that
-# quotes it.
-read_week_text <- function(x, template, firstday) {
-  checked <- .Call(C_parse_week_text, x, firstday)
-  if (checked[[2]] > 0) stop_unreadable(x, checked[[2]], checked[[3]], template)
-  checked[[1]]
-}
-
-stop_unreadable <- function(x, position, problem, template) {
-  value <- x[[position]]
-  where <- sprintf("element %.0f, \"%s\",", position, value)
-  message <- switch(
-    problem,
-    sprintf("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\": %s is not one.", where),
-    sprintf("`x` must hold weeks that exist: %s is not a week of %s (the year has %d).",
-            where, week_kind(template), weeks_in_year(template, week_label_year(value))),
-    sprintf("`x` must hold weeks kivund can represent: %s is too far from 1970.", where)
-  )
-  stop(message, call. = FALSE)
-}
-
-# The year written in a week label that was read up to its week number.
-week_label_year <- function(label) as.numeric(sub("^([-+]?[0-9]+)-?W.*$", "\\1", label))
-
-weeks_in_year <- function(template, year) {
-  firstday <- week_firstday(template)
-  first <- .Call(C_make_weeks, c(year, year + 1), 1L, firstday, 2)[[1]]
-  diff(first)
+as_yearweek <- function(x, firstday = 1L, ...) {
+  if (...length() == 0L) {
+    weeks <- native_group_plain_dates(x, "kivund_yearweek", check_firstday(firstday))
+    if (!is.null(weeks)) return(weeks)
+  }
+  UseMethod("as_yearweek")
 }

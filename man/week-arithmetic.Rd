@@ -2,15 +2,6 @@
 % Please edit documentation in R/arith.R
 \name{week-arithmetic}
 \alias{week-arithmetic}
-\alias{Ops.kivund_isoweek}
-\alias{Ops.kivund_epiweek}
-\alias{Ops.kivund_yearweek}
-\alias{Math.kivund_isoweek}
-\alias{Math.kivund_epiweek}
-\alias{Math.kivund_yearweek}
-\alias{diff.kivund_isoweek}
-\alias{diff.kivund_epiweek}
-\alias{diff.kivund_yearweek}
 \title{Arithmetic and comparison of weeks}
 \usage{
 \method{Ops}{kivund_isoweek}(e1, e2)
@@ -37,16 +28,27 @@ plus a week, \code{*}, \code{/}, \code{^}, \code{\%\%}, unary minus, a fraction 
 weeks of two kinds) is an error, so no week vector is ever fractional.
 }
 \details{
-Weeks of one kind compare as time runs; comparing two kinds is an error,
-as combining them is. Text is read as week labels (or dates) of the
-other operand's kind, so \code{week >= "2021-W02"} means what it says. A
-\code{Date} must first become a week with \code{\link[=as_isoweek]{as_isoweek()}} or its siblings (on
-R 4.2 base R's own \code{Date} method takes over such a comparison, with a
-warning; from R 4.3 on the error is raised).
+Weeks of one kind compare as time runs; comparing two kinds is an error
+of class \code{kivund_error_mixed_kinds}, as combining them is. Text is read
+as week labels (or dates) of the other operand's kind, so
+\code{week >= "2021-W02"} means what it says, and \code{"2021-W05" - week} counts
+the weeks between them.
+}
+\section{Weeks and Dates}{
+
+A \code{Date} must first become a week: write \code{week >= as_isoweek(date)} (or
+\code{as_epiweek()}, \code{as_yearweek()}, whichever kind the weeks are), or compare
+dates with dates, \code{week_start(week) >= date}. From R 4.3 on, \code{week == date} is an error that says so. \strong{Before R 4.3, base R decides such a
+comparison before any kivund method runs}: it warns "Incompatible
+methods" and compares the week's index with the date's day count, which
+gives a wrong answer (\code{w == as.Date("2020-12-28")} is \code{FALSE} for the week
+that starts that day, and \code{dplyr::filter(week >= date)} keeps the wrong
+rows). Treat that warning as an error, and convert first.
 
 The Math functions are errors, except \code{round()}, \code{trunc()}, \code{floor()},
 \code{ceiling()} and \code{signif()}, which return whole weeks unchanged.
 }
+
 \section{Methods for every kind}{
 
 The methods are registered for the three classes of week vectors,
@@ -61,3 +63,12 @@ w[2] - w[1]
 w >= "2021-W01"
 try(w * 2)
 }
+\alias{Ops.kivund_isoweek}
+\alias{Ops.kivund_epiweek}
+\alias{Ops.kivund_yearweek}
+\alias{Math.kivund_isoweek}
+\alias{Math.kivund_epiweek}
+\alias{Math.kivund_yearweek}
+\alias{diff.kivund_isoweek}
+\alias{diff.kivund_epiweek}
+\alias{diff.kivund_yearweek}

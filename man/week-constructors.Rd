@@ -7,11 +7,11 @@
 \alias{as_yearweek}
 \title{Group dates into weeks}
 \usage{
-as_isoweek(x)
+as_isoweek(x, ...)
 
-as_epiweek(x)
+as_epiweek(x, ...)
 
-as_yearweek(x, firstday = 1L)
+as_yearweek(x, firstday = 1L, ...)
 }
 \arguments{
 \item{x}{Dates to group: a \code{Date} vector, a \code{POSIXct} or \code{POSIXlt}
@@ -22,6 +22,9 @@ vector of \code{"YYYY-MM-DD"} dates and ISO 8601 week labels \code{"YYYY-Www"},
 being made; the day \code{D}, 1 to 7 from the week's first day, is checked and
 set aside). Text is read strictly: anything else is an error that names
 the first element that is not a date or a week. \code{NA} stays \code{NA}.}
+
+\item{...}{Passed on to methods; kivund's own methods take nothing more,
+and refuse what they don't use.}
 
 \item{firstday}{The weekday that starts every week: a whole number from 1
 (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in
@@ -53,6 +56,15 @@ can belong to the other week-year (\code{as_epiweek(as_isoweek("2026-W01"))}
 is epi week 2025-W53), and grids that start their years days apart
 number their weeks differently all year.
 }
+\section{Methods}{
+
+The three constructors are S3 generics with methods for \code{Date},
+\code{POSIXct}, \code{POSIXlt}, \code{character}, week vectors of every kind, and
+all-\code{NA} logical vectors; their default method raises an error of class
+\code{kivund_error_argument}. Another package can add a method for its own
+class: \code{as_epiweek.myclass <- function(x, ...) as_epiweek(as.Date(x))}.
+}
+
 \examples{
 d <- as.Date(c("2020-12-31", "2021-01-01", "2021-01-03", NA))
 as_isoweek(d)
@@ -70,3 +82,30 @@ as_isoweek(as.POSIXct("2021-01-03 23:30", tz = "America/New_York"))
 \code{\link[=make_isoweek]{make_isoweek()}} to build weeks from a year and a week number,
 \code{\link[=week_start]{week_start()}} for the dates back, \link[=week-labels]{format()} for labels.
 }
+\alias{as_isoweek.Date}
+\alias{as_epiweek.Date}
+\alias{as_yearweek.Date}
+\alias{as_isoweek.POSIXct}
+\alias{as_epiweek.POSIXct}
+\alias{as_yearweek.POSIXct}
+\alias{as_isoweek.POSIXlt}
+\alias{as_epiweek.POSIXlt}
+\alias{as_yearweek.POSIXlt}
+\alias{as_isoweek.character}
+\alias{as_epiweek.character}
+\alias{as_yearweek.character}
+\alias{as_isoweek.logical}
+\alias{as_epiweek.logical}
+\alias{as_yearweek.logical}
+\alias{as_isoweek.kivund_isoweek}
+\alias{as_epiweek.kivund_isoweek}
+\alias{as_yearweek.kivund_isoweek}
+\alias{as_isoweek.kivund_epiweek}
+\alias{as_epiweek.kivund_epiweek}
+\alias{as_yearweek.kivund_epiweek}
+\alias{as_isoweek.kivund_yearweek}
+\alias{as_epiweek.kivund_yearweek}
+\alias{as_yearweek.kivund_yearweek}
+\alias{as_isoweek.default}
+\alias{as_epiweek.default}
+\alias{as_yearweek.default}

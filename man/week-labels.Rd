@@ -2,15 +2,6 @@
 % Please edit documentation in R/labels.R
 \name{week-labels}
 \alias{week-labels}
-\alias{format.kivund_isoweek}
-\alias{format.kivund_epiweek}
-\alias{format.kivund_yearweek}
-\alias{as.character.kivund_isoweek}
-\alias{as.character.kivund_epiweek}
-\alias{as.character.kivund_yearweek}
-\alias{print.kivund_isoweek}
-\alias{print.kivund_epiweek}
-\alias{print.kivund_yearweek}
 \title{Week labels and printing}
 \usage{
 \method{format}{kivund_isoweek}(x, ...)
@@ -52,3 +43,15 @@ format(w)
 as_epiweek(format(w))
 table(factor(w, levels = seq(min(w), max(w))))
 }
+\alias{format.kivund_isoweek}
+\alias{format.kivund_epiweek}
+\alias{format.kivund_yearweek}
+\alias{as.character.kivund_isoweek}
+\alias{as.character.kivund_epiweek}
+\alias{as.character.kivund_yearweek}
+\alias{print.kivund_isoweek}
+\alias{print.kivund_epiweek}
+\alias{print.kivund_yearweek}
+\alias{mtfrm.kivund_isoweek}
+\alias{mtfrm.kivund_epiweek}
+\alias{mtfrm.kivund_yearweek}

@@ -2,9 +2,6 @@
 % Please edit documentation in R/parts.R
 \name{week-parts}
 \alias{week-parts}
-\alias{as.Date.kivund_isoweek}
-\alias{as.Date.kivund_epiweek}
-\alias{as.Date.kivund_yearweek}
 \alias{week_year}
 \alias{week_number}
 \alias{week_start}
@@ -53,3 +50,6 @@ week_number(w)
 week_start(w)
 week_end(w)
 }
+\alias{as.Date.kivund_isoweek}
+\alias{as.Date.kivund_epiweek}
+\alias{as.Date.kivund_yearweek}

@@ -2,9 +2,6 @@
 % Please edit documentation in R/seq.R
 \name{week-sequences}
 \alias{week-sequences}
-\alias{seq.kivund_isoweek}
-\alias{seq.kivund_epiweek}
-\alias{seq.kivund_yearweek}
 \title{Sequences of weeks}
 \usage{
 \method{seq}{kivund_isoweek}(from, to, by, length.out = NULL, along.with = NULL, ...)
@@ -27,6 +24,8 @@ A week vector.
 \description{
 \code{seq()} steps from one week to another of the same kind by a whole
 number of weeks; \code{to} may be given as a week label of the same kind.
+\code{tidyr::full_seq()} fills the gaps of a week vector in steps of \code{period}
+weeks.
 }
 \section{Methods for every kind}{
 
@@ -40,3 +39,6 @@ from <- as_epiweek("2020-W51")
 seq(from, "2021-W02")
 seq(from, by = 2, length.out = 3)
 }
+\alias{seq.kivund_isoweek}
+\alias{seq.kivund_epiweek}
+\alias{seq.kivund_yearweek}

@@ -2,21 +2,6 @@
 % Please edit documentation in R/summaries.R
 \name{week-summaries}
 \alias{week-summaries}
-\alias{Summary.kivund_isoweek}
-\alias{Summary.kivund_epiweek}
-\alias{Summary.kivund_yearweek}
-\alias{mean.kivund_isoweek}
-\alias{mean.kivund_epiweek}
-\alias{mean.kivund_yearweek}
-\alias{median.kivund_isoweek}
-\alias{median.kivund_epiweek}
-\alias{median.kivund_yearweek}
-\alias{quantile.kivund_isoweek}
-\alias{quantile.kivund_epiweek}
-\alias{quantile.kivund_yearweek}
-\alias{summary.kivund_isoweek}
-\alias{summary.kivund_epiweek}
-\alias{summary.kivund_yearweek}
 \title{Summaries of weeks}
 \usage{
 \method{Summary}{kivund_isoweek}(..., na.rm = FALSE)
@@ -70,3 +55,18 @@ median(w, na.rm = TRUE)
 summary(w)
 summary(data.frame(week = w))
 }
+\alias{Summary.kivund_isoweek}
+\alias{Summary.kivund_epiweek}
+\alias{Summary.kivund_yearweek}
+\alias{mean.kivund_isoweek}
+\alias{mean.kivund_epiweek}
+\alias{mean.kivund_yearweek}
+\alias{median.kivund_isoweek}
+\alias{median.kivund_epiweek}
+\alias{median.kivund_yearweek}
+\alias{quantile.kivund_isoweek}
+\alias{quantile.kivund_epiweek}
+\alias{quantile.kivund_yearweek}
+\alias{summary.kivund_isoweek}
+\alias{summary.kivund_epiweek}
+\alias{summary.kivund_yearweek}

@@ -2,39 +2,6 @@
 % Please edit documentation in R/vector.R
 \name{week-vectors}
 \alias{week-vectors}
-\alias{[.kivund_isoweek}
-\alias{[.kivund_epiweek}
-\alias{[.kivund_yearweek}
-\alias{[[.kivund_isoweek}
-\alias{[[.kivund_epiweek}
-\alias{[[.kivund_yearweek}
-\alias{[<-.kivund_isoweek}
-\alias{[<-.kivund_epiweek}
-\alias{[<-.kivund_yearweek}
-\alias{[[<-.kivund_isoweek}
-\alias{[[<-.kivund_epiweek}
-\alias{[[<-.kivund_yearweek}
-\alias{c.kivund_isoweek}
-\alias{c.kivund_epiweek}
-\alias{c.kivund_yearweek}
-\alias{rep.kivund_isoweek}
-\alias{rep.kivund_epiweek}
-\alias{rep.kivund_yearweek}
-\alias{unique.kivund_isoweek}
-\alias{unique.kivund_epiweek}
-\alias{unique.kivund_yearweek}
-\alias{as.list.kivund_isoweek}
-\alias{as.list.kivund_epiweek}
-\alias{as.list.kivund_yearweek}
-\alias{as.data.frame.kivund_isoweek}
-\alias{as.data.frame.kivund_epiweek}
-\alias{as.data.frame.kivund_yearweek}
-\alias{length<-.kivund_isoweek}
-\alias{length<-.kivund_epiweek}
-\alias{length<-.kivund_yearweek}
-\alias{cut.kivund_isoweek}
-\alias{cut.kivund_epiweek}
-\alias{cut.kivund_yearweek}
 \title{Week vectors as vectors}
 \usage{
 \method{[}{kivund_isoweek}(x, ...)
@@ -92,3 +59,36 @@ w[2] <- "2021-W03"
 c(w, NA, "2021-W20")
 cut(w, breaks = 2)
 }
+\alias{[.kivund_isoweek}
+\alias{[.kivund_epiweek}
+\alias{[.kivund_yearweek}
+\alias{[[.kivund_isoweek}
+\alias{[[.kivund_epiweek}
+\alias{[[.kivund_yearweek}
+\alias{[<-.kivund_isoweek}
+\alias{[<-.kivund_epiweek}
+\alias{[<-.kivund_yearweek}
+\alias{[[<-.kivund_isoweek}
+\alias{[[<-.kivund_epiweek}
+\alias{[[<-.kivund_yearweek}
+\alias{length<-.kivund_isoweek}
+\alias{length<-.kivund_epiweek}
+\alias{length<-.kivund_yearweek}
+\alias{c.kivund_isoweek}
+\alias{c.kivund_epiweek}
+\alias{c.kivund_yearweek}
+\alias{rep.kivund_isoweek}
+\alias{rep.kivund_epiweek}
+\alias{rep.kivund_yearweek}
+\alias{unique.kivund_isoweek}
+\alias{unique.kivund_epiweek}
+\alias{unique.kivund_yearweek}
+\alias{as.list.kivund_isoweek}
+\alias{as.list.kivund_epiweek}
+\alias{as.list.kivund_yearweek}
+\alias{as.data.frame.kivund_isoweek}
+\alias{as.data.frame.kivund_epiweek}
+\alias{as.data.frame.kivund_yearweek}
+\alias{cut.kivund_isoweek}
+\alias{cut.kivund_epiweek}
+\alias{cut.kivund_yearweek}

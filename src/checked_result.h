@@ -18,12 +18,13 @@ enum class problem : int {
   not_whole = 4,     // a fraction, or an infinite number
 };
 
-// list(value, position, problem): position is the 1-based index of the first
-// bad element (0 when there is none), a double so that long vectors fit.
-// After a bad element the value was left half filled, so it is dropped.
+// list(value =, position =, problem =): position is the 1-based index of the
+// first bad element (0 when there is none), a double so that long vectors
+// fit. After a bad element the value was left half filled, so it is dropped.
 // `value` must be protected by the caller.
 inline SEXP checked_result(SEXP value, R_xlen_t bad_position, problem why) {
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+  const char *names[] = {"value", "position", "problem", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   SET_VECTOR_ELT(out, 0, bad_position > 0 ? R_NilValue : value);
   SET_VECTOR_ELT(out, 1, Rf_ScalarReal(static_cast<double>(bad_position)));
   SET_VECTOR_ELT(out, 2, Rf_ScalarInteger(static_cast<int>(why)));
@@ -31,8 +32,9 @@ inline SEXP checked_result(SEXP value, R_xlen_t bad_position, problem why) {
   return out;
 }
 
-// The firstday the R layer passes to the routines beyond the original four;
-// anything but one integer from 1 to 7 is a fault of the caller.
+// The firstday the R layer passes to the routines other than the four core
+// conversions (which keep their own checks and messages); anything but one
+// integer from 1 to 7 is a fault of the caller.
 inline int checked_firstday(SEXP firstday) {
   if (TYPEOF(firstday) != INTSXP || XLENGTH(firstday) != 1)
     Rf_error("INTERNAL ERROR: a kivund routine was called without one integer firstday.");

@@ -1,8 +1,6 @@
-// The four .Call routines: argument checks, the result allocation and the
-// class tags around the loops of week_kernels.cpp.
-//
-// Rf_error unwinds with a long jump, so nothing in this file owns a resource
-// or an object with a destructor.
+// The four core conversions between Dates and week indices: argument
+// checks, the result allocation and the class tags around the loops of
+// week_kernels.cpp.
 
 #include <cstring>
 

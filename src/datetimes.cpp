@@ -66,17 +66,18 @@ SEXP utc_day_span(SEXP x) {
   return span;
 }
 
-// `opening` and `closing` hold, for each UTC day from `first_day` on, the
+// `opening` and `closing` hold, for each UTC day from `first_utc_day` on, the
 // zone's offset at the day's first and last second. Where the two agree the
 // offset holds all day; instants on other days (a change of offset) are
 // left NA and listed, 1-based, for the R layer to convert one by one.
-SEXP group_local_seconds(SEXP x, SEXP first_day, SEXP opening, SEXP closing, SEXP firstday) {
+SEXP group_local_seconds(SEXP x, SEXP first_utc_day, SEXP opening, SEXP closing,
+                         SEXP firstday) {
   const int f = kivund::checked_firstday(firstday);
   const double *seconds = kivund::checked_seconds(x);
-  if (TYPEOF(first_day) != REALSXP || XLENGTH(first_day) != 1 || TYPEOF(opening) != REALSXP ||
+  if (TYPEOF(first_utc_day) != REALSXP || XLENGTH(first_utc_day) != 1 || TYPEOF(opening) != REALSXP ||
       TYPEOF(closing) != REALSXP || XLENGTH(opening) != XLENGTH(closing))
     Rf_error("INTERNAL ERROR: group_local_seconds called with a malformed offset table.");
-  const double day0 = REAL_RO(first_day)[0];
+  const double day0 = REAL_RO(first_utc_day)[0];
   const double *open_offset = REAL_RO(opening);
   const double *close_offset = REAL_RO(closing);
   const R_xlen_t days = XLENGTH(opening);
@@ -117,7 +118,8 @@ SEXP group_local_seconds(SEXP x, SEXP first_day, SEXP opening, SEXP closing, SEX
     at[next++] = static_cast<double>(i + 1);
   }
 
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
+  const char *names[] = {"weeks", "unresolved", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   SET_VECTOR_ELT(out, 0, result);
   SET_VECTOR_ELT(out, 1, positions);
   UNPROTECT(3);

@@ -1,8 +1,15 @@
 #ifndef KIVUND_KIVUND_H
 #define KIVUND_KIVUND_H
 
-// The .Call routines of kivund; the original four first. Each takes and returns R objects only; the
+// The .Call routines of kivund, the four core conversions between Dates and
+// week indices first. Each takes and returns R objects only; the
 // registration table in init.cpp lists them with their argument counts.
+//
+// Every routine may raise an R error with Rf_error(), which unwinds with a
+// long jump past C++ destructors. So no frame that can reach Rf_error (or
+// any R allocation, which can raise one too) may hold an object with a
+// non-trivial destructor: the native code owns no resources, uses plain
+// arrays and R vectors only, and protects every R vector it must keep.
 
 #include <R_ext/Visibility.h>
 #include <Rinternals.h>
@@ -36,12 +43,15 @@ attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);
 attribute_visible SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length);
 attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
 
+// The least and greatest week index, read in place (week_extremes.cpp).
+attribute_visible SEXP week_extremes(SEXP x, SEXP na_rm);
+
 // Date-times (datetimes.cpp): weeks of instants in UTC, the span of their
 // UTC days, and weeks of instants in a zone from its offsets per UTC day.
 attribute_visible SEXP group_utc_seconds(SEXP x, SEXP firstday);
 attribute_visible SEXP utc_day_span(SEXP x);
-attribute_visible SEXP group_local_seconds(SEXP x, SEXP first_day, SEXP opening, SEXP closing,
-                                           SEXP firstday);
+attribute_visible SEXP group_local_seconds(SEXP x, SEXP first_utc_day, SEXP opening,
+                                           SEXP closing, SEXP firstday);
 
 }
 

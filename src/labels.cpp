@@ -1,9 +1,6 @@
 // Week labels: "YYYY-Www" written from week indices, and the text forms that
 // users hand back ("YYYY-MM-DD" dates and the ISO 8601 week forms) read
 // into week indices.
-//
-// Rf_error unwinds with a long jump, so nothing here owns a resource or an
-// object with a destructor.
 
 #include <climits>
 #include <cstring>
@@ -108,7 +105,8 @@ problem read_week(const char *s, int length, int firstday, int64_t *week) {
     if (end - p != 1 || *p < '1' || *p > '7') return problem::malformed;
     ++p;
   }
-  if (number < 1 || number > 53) return problem::malformed;
+  // Week 00 and weeks past 53 have the shape of a week but exist in no year.
+  if (number < 1 || number > 53) return problem::no_such_week;
   if (huge) return problem::out_of_range;
   if (negative) year = -year;
   if (number > weeks_in_year(year, firstday)) return problem::no_such_week;

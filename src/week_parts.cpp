@@ -145,31 +145,15 @@ SEXP shift_weeks(SEXP x, SEXP by) {
   int *out = INTEGER(result);
   R_xlen_t bad = 0;
   kivund::problem why = kivund::problem::none;
-  // A shift beyond 2^32 weeks leaves the week range from anywhere.
+  // A shift beyond 2^32 weeks leaves the week range from anywhere: such a
+  // shift, like NA, gives NA.
   const int64_t shift_limit = INT64_C(1) << 32;
-  if (shifts.count == 1) {
-    // The common case, w + 1: one shift for all.
-    int64_t step = 0;
-    bool missing = false;
-    why = shifts.read(0, shift_limit, &step, &missing);
-    if (why == kivund::problem::out_of_range) {
-      why = kivund::problem::none;
-      missing = true;
-    }
-    if (why != kivund::problem::none) {
-      bad = 1;
-    } else {
-      for (R_xlen_t i = 0; i < n; ++i) {
-        const int64_t moved = static_cast<int64_t>(weeks[i]) + step;
-        out[i] = missing || weeks[i] == NA_INTEGER || !kivund::fits_week(moved)
-                     ? NA_INTEGER
-                     : static_cast<int>(moved);
-      }
-    }
-  } else {
-    for (R_xlen_t i = 0; i < n; ++i) {
-      int64_t step = 0;
-      bool missing = false;
+  // The common case, w + 1, reads its one shift once.
+  const bool one_shift = shifts.count == 1;
+  int64_t step = 0;
+  bool missing = false;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (i == 0 || !one_shift) {
       why = shifts.read(i, shift_limit, &step, &missing);
       if (why == kivund::problem::out_of_range) {
         why = kivund::problem::none;
@@ -179,11 +163,11 @@ SEXP shift_weeks(SEXP x, SEXP by) {
         bad = i + 1;
         break;
       }
-      const int64_t moved = static_cast<int64_t>(weeks[i]) + step;
-      out[i] = missing || weeks[i] == NA_INTEGER || !kivund::fits_week(moved)
-                   ? NA_INTEGER
-                   : static_cast<int>(moved);
     }
+    const int64_t moved = static_cast<int64_t>(weeks[i]) + step;
+    out[i] = missing || weeks[i] == NA_INTEGER || !kivund::fits_week(moved)
+                 ? NA_INTEGER
+                 : static_cast<int>(moved);
   }
   SEXP out_list = kivund::checked_result(result, bad, why);
   UNPROTECT(1);

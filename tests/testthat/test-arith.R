@@ -36,39 +36,39 @@ test_that("weeks shift by whole numbers and subtract to integer counts", {
   expect_identical(unclass(top - 1e12), NA_integer_)
 })
 
-test_that("operations without meaning for weeks are clear errors", {
+test_that("operations without meaning for weeks are clear errors, by class", {
   w <- kinds$iso
+  op <- "kivund_error_operation"
+  arg <- "kivund_error_argument"
+  mixed <- "kivund_error_mixed_kinds"
   cases <- list(
-    list(quote(w + w), "can't add two weeks"),
-    list(quote(w * 2), "`*` is not defined for ISO weeks"),
-    list(quote(w / 2), "`/` is not defined"),
-    list(quote(w ^ 2), "`^` is not defined"),
-    list(quote(w %% 2), "`%%` is not defined"),
-    list(quote(w %/% 2), "`%/%` is not defined"),
-    list(quote(w & TRUE), "`&` is not defined"),
-    list(quote(-w), "unary `-` is not defined for ISO weeks"),
-    list(quote(!w), "unary `!` is not defined"),
-    list(quote(w + 0.5), "element 1 of the shift is 0.5"),
-    list(quote(w + c(1, 2.5, 1, 1)), "element 2 of the shift is 2.5"),
-    list(quote(w + Inf), "element 1 of the shift is Inf"),
-    list(quote(w + "1"), "can't shift ISO weeks by an object of class <character>"),
-    list(quote(w - c(TRUE, FALSE, NA, TRUE)), "can't shift ISO weeks by an object of class <logical>"),
-    list(quote(w + 1:3), "can't recycle vectors of lengths 4 and 3"),
-    list(quote(1 - w), "can't subtract ISO weeks from a number"),
-    list(quote(w - kinds$epi), "can't subtract ISO weeks with epi weeks"),
-    list(quote(w == kinds$epi), "can't compare ISO weeks with epi weeks"),
-    list(quote(w < kinds$wed), "can't compare ISO weeks with year-weeks starting on Wednesday"),
-    list(quote(w > 5L), "compare with weeks of the same kind or with week labels"),
-    list(quote(w > "2021-13-45"), "is not one"),
-    list(quote(sqrt(w)), "`sqrt()` is not defined for ISO weeks"),
-    list(quote(cumsum(w)), "`cumsum()` is not defined"),
-    list(quote(sum(w)), "`sum()` is not defined for weeks"),
-    list(quote(prod(w)), "`prod()` is not defined"),
-    list(quote(any(w)), "`any()` is not defined"),
-    list(quote(mean(w)), "`mean()` is not defined for weeks")
+    list(quote(w + w), op), list(quote(w * 2), op), list(quote(w / 2), op),
+    list(quote(w ^ 2), op), list(quote(w %% 2), op), list(quote(w %/% 2), op),
+    list(quote(w & TRUE), op), list(quote(-w), op), list(quote(!w), op),
+    list(quote(w + 0.5), arg), list(quote(w + c(1, 2.5, 1, 1)), arg), list(quote(w + Inf), arg),
+    list(quote(w + "1"), op), list(quote(w - c(TRUE, FALSE, NA, TRUE)), op),
+    list(quote(w + 1:3), "kivund_error_recycle"),
+    list(quote(1 - w), op), list(quote(w - kinds$epi), mixed), list(quote(w == kinds$epi), mixed),
+    list(quote(w < kinds$wed), mixed), list(quote(w > 5L), mixed),
+    list(quote(w > "2021-13-45"), "kivund_error_unreadable"),
+    list(quote(sqrt(w)), op), list(quote(cumsum(w)), op), list(quote(sum(w)), op),
+    list(quote(prod(w)), op), list(quote(any(w)), op), list(quote(mean(w)), op)
   )
   for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+    expect_error(eval(case[[1]]), class = case[[2]], info = deparse(case[[1]]))
+    expect_error(eval(case[[1]]), class = "kivund_error", info = deparse(case[[1]]))
+  }
+  # The shift that is not a whole number is named by position.
+  cnd <- tryCatch(w + c(1, 2.5, 1, 1), error = identity)
+  expect_identical(cnd$position, 2)
+})
+
+test_that("text minus weeks counts the weeks between, read in the weeks' kind", {
+  for (kind in names(kinds)) {
+    w <- kinds[[kind]]
+    between <- function(a, b) as.vector(unclass(a)) - as.vector(unclass(b))
+    expect_identical(format(w[3]) - w, between(w[3], w), info = kind)
+    expect_identical(w - format(w[1]), between(w, w[1]), info = kind)
   }
 })
 
@@ -83,11 +83,11 @@ test_that("weeks compare with weeks of their kind and with labels read in that k
     expect_identical(w == NA, rep(NA, 4), info = kind)
   }
   # Epi 2021-W01 and ISO 2020-W53 share an index but not a meaning.
-  expect_error(as_epiweek("2021-W01") == as_isoweek("2020-W53"), "can't compare")
+  expect_error(as_epiweek("2021-W01") == as_isoweek("2020-W53"), class = "kivund_error_mixed_kinds")
 })
 
 test_that("a Date meeting a week in a comparison is refused where R lets the week decide", {
   skip_if(getRversion() < "4.3.0", "R < 4.3 gives Date's own method the comparison")
-  expect_error(kinds$iso == as.Date("2021-01-04"), "make weeks of the dates first")
-  expect_error(as.Date("2021-01-04") < kinds$epi, "make weeks of the dates first")
+  expect_error(kinds$iso == as.Date("2021-01-04"), class = "kivund_error_mixed_kinds")
+  expect_error(as.Date("2021-01-04") < kinds$epi, class = "kivund_error_mixed_kinds")
 })

@@ -84,10 +84,11 @@ test_that("bad input is refused with a message for users, never an internal one"
     expect_false(identical(message, "no error"), info = deparse(call))
     expect_false(grepl("INTERNAL ERROR", message, fixed = TRUE), info = deparse(call))
   }
-  expect_error(as_isoweek(c("2024-01-01", NA, "2024-02-30")), "element 3, \"2024-02-30\"",
-               fixed = TRUE)
-  expect_error(as_yearweek(Sys.Date(), 0), "from 1 (Monday) to 7 (Sunday)", fixed = TRUE)
-  expect_error(as_isoweek(19723), "must be a Date, a POSIXct or POSIXlt")
+  cnd <- tryCatch(as_isoweek(c("2024-01-01", NA, "2024-02-30")), error = identity)
+  expect_s3_class(cnd, "kivund_error_unreadable")
+  expect_identical(cnd[c("position", "value")], list(position = 3, value = "2024-02-30"))
+  expect_error(as_yearweek(Sys.Date(), 0), class = "kivund_error_argument")
+  expect_error(as_isoweek(19723), class = "kivund_error_argument")
 })
 
 test_that("year-weeks are tagged with their weekday, for Mondays and Sundays too", {
@@ -125,14 +126,18 @@ test_that("subsetting and combining keep the kind; mixing kinds is an error", {
   replaced[3] <- NA
   expect_identical(format(replaced), c("2024-W03", "2024-W03", NA))
 
-  expect_error(c(iso, epi), "ISO weeks with epi weeks")
-  expect_error(iso[1] <- epi, "ISO weeks with epi weeks")
-  expect_error(iso[[1]] <- epi, "ISO weeks with epi weeks")
-  expect_error(iso[1] <- 5L, "ISO weeks with an object of class <integer>")
+  mixed <- "kivund_error_mixed_kinds"
+  expect_error(c(iso, epi), class = mixed)
+  expect_error(iso[1] <- epi, class = mixed)
+  expect_error(iso[[1]] <- epi, class = mixed)
+  expect_error(iso[1] <- 5L, class = mixed)
   mon <- as_yearweek("2024-01-01", 1L)
   sun <- as_yearweek("2024-01-01", 7L)
-  expect_error(c(mon, sun), "starting on Monday with year-weeks starting on Sunday")
-  expect_error(c(iso, mon), "ISO weeks with year-weeks starting on Monday")
+  cnd <- tryCatch(c(mon, sun), error = identity)
+  expect_s3_class(cnd, mixed)
+  expect_identical(c(cnd$x_kind, cnd$y_kind),
+                   c("year-weeks starting on Monday", "year-weeks starting on Sunday"))
+  expect_error(c(iso, mon), class = mixed)
   expect_identical(class(c(mon, mon)), class(mon))
 })
 

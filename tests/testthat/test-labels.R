@@ -36,7 +36,7 @@ test_that("week 53 exists only in the years that have it", {
     if (cases$exists[i]) {
       expect_identical(format(read()), cases$label[i], info = cases$label[i])
     } else {
-      expect_error(read(), "is not a week of ISO weeks (the year has 52)", fixed = TRUE)
+      expect_error(read(), class = "kivund_error_no_such_week")
     }
   }
   # The year after a 53-week year begins with its own week 1.
@@ -61,14 +61,17 @@ test_that("malformed text is refused, naming the first bad element and its value
            "2021-W05-", "2021W05-1", "2021-W051", "2021-w05", " 2021-W05", "2021-W05 ", "",
            "21-W05", "02021-W05", "+202-W05", "2021-02-30", "2021-13-01", "2021-1-01",
            "2021/02/01", "W05", "2021-W05x", "2021-Wab", "+2021-02-01", "１２３４-W01")
+  # Week 00 and week 54 have the shape of a week: they are weeks no year has.
+  no_such <- c("2021-W00", "2021-W54")
   for (value in bad) {
-    expect_error(as_isoweek(c("2021-W01", NA, value)),
-                 sprintf("element 3, \"%s\", is not one.", value), fixed = TRUE, info = value)
+    cnd <- tryCatch(as_isoweek(c("2021-W01", NA, value)), error = identity)
+    expect_s3_class(cnd, "kivund_error_unreadable")
+    expect_identical(inherits(cnd, "kivund_error_no_such_week"), value %in% no_such, info = value)
+    expect_identical(cnd[c("position", "value", "arg")], list(position = 3, value = value, arg = "x"),
+                     info = value)
   }
   expect_identical(as_isoweek(c(NA_character_, "2021-W01"))[1], as_isoweek(NA_character_))
-  expect_error(as_epiweek(c("2021-W01", "2021-W53")),
-               "element 2, \"2021-W53\", is not a week of epi weeks (the year has 52)",
-               fixed = TRUE)
+  expect_error(as_epiweek(c("2021-W01", "2021-W53")), class = "kivund_error_no_such_week")
 })
 
 test_that("years outside 0 to 9999 use the expanded form, up to the ends of the index range", {
@@ -85,8 +88,8 @@ test_that("years outside 0 to 9999 use the expanded form, up to the ends of the 
   expect_identical(format(as_isoweek(cases)), cases)
   # A sign with four digits is the same year as four digits alone.
   expect_identical(as_isoweek("+2021-W05"), as_isoweek("2021-W05"))
-  expect_error(as_isoweek("+99999999-W01"), "too far from 1970", fixed = TRUE)
-  expect_error(as_isoweek("+999999999999999999999-W01"), "too far from 1970", fixed = TRUE)
+  expect_error(as_isoweek("+99999999-W01"), class = "kivund_error_out_of_range")
+  expect_error(as_isoweek("+999999999999999999999-W01"), class = "kivund_error_out_of_range")
 })
 
 test_that("labels keep names and NA, and agree with format() and as.character()", {
@@ -106,7 +109,7 @@ test_that("firstday takes weekday names in any case, full or three letters", {
   }
   expect_identical(class(make_yearweek(2021, 1, "sun")), class(as_yearweek(NA, 7)))
   for (bad in list("Wensday", "we", NA_character_, c("mon", "tue"), 0, 8, 2.5, TRUE)) {
-    expect_error(as_yearweek("2021-01-01", bad), "weekday name such as \"Monday\"", fixed = TRUE)
+    expect_error(as_yearweek("2021-01-01", bad), class = "kivund_error_argument")
   }
 })
 

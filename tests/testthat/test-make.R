@@ -22,21 +22,25 @@ test_that("year and week recycle by the tidyverse rule, accept doubles and NA", 
   expect_identical(make_epiweek(c(2021, NA), c(NA, 1)), as_epiweek(c(NA, NA)))
   expect_identical(make_isoweek(NA, 1), as_isoweek(NA_character_))
   expect_identical(make_isoweek(integer(), 1), as_isoweek(character()))
-  expect_error(make_isoweek(2020:2021, 1:3), "can't recycle `year` and `week`")
+  cnd <- tryCatch(make_isoweek(2020:2021, 1:3), error = identity)
+  expect_s3_class(cnd, "kivund_error_recycle")
+  expect_identical(cnd$lengths, c(year = 2L, week = 3L))
 })
 
 test_that("constructors refuse what is not a week, naming the element", {
   cases <- list(
-    list(quote(make_isoweek(2021, c(1, 53))), "element 2 (year 2021, week 53) is not a week of ISO weeks"),
-    list(quote(make_isoweek(2021, 0)), "week 0) is not a week"),
-    list(quote(make_isoweek(2021, 1e9)), "is not a week of ISO weeks"),
-    list(quote(make_epiweek(2021, 1.5)), "must be whole numbers"),
-    list(quote(make_epiweek(c(2021, Inf), 1)), "element 2 (year Inf, week 1)"),
-    list(quote(make_isoweek(1e9, 1)), "too far from 1970"),
-    list(quote(make_isoweek("2021", 1)), "`year` must be whole numbers, not an object of class <character>"),
-    list(quote(make_isoweek(2021, factor(1))), "`week` must be whole numbers")
+    list(quote(make_isoweek(2021, c(1, 53))), "kivund_error_no_such_week", 2),
+    list(quote(make_isoweek(2021, 0)), "kivund_error_no_such_week", 1),
+    list(quote(make_isoweek(2021, 1e9)), "kivund_error_no_such_week", 1),
+    list(quote(make_epiweek(2021, 1.5)), "kivund_error_argument", 1),
+    list(quote(make_epiweek(c(2021, Inf), 1)), "kivund_error_argument", 2),
+    list(quote(make_isoweek(1e9, 1)), "kivund_error_out_of_range", 1),
+    list(quote(make_isoweek("2021", 1)), "kivund_error_argument", NULL),
+    list(quote(make_isoweek(2021, factor(1))), "kivund_error_argument", NULL)
   )
   for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+    cnd <- tryCatch(eval(case[[1]]), error = identity)
+    expect_s3_class(cnd, case[[2]])
+    expect_identical(cnd$position, case[[3]], info = deparse(case[[1]]))
   }
 })

@@ -22,5 +22,5 @@ test_that("week starts and ends are base R's double-stored Dates, names and NA k
     expect_true(all(start[inside] <= days[inside] & days[inside] <= week_end(w)[inside]))
     expect_true(all(as.POSIXlt(start[inside])$wday == f %% 7))
   }
-  expect_error(week_year(as.Date("2021-01-01")), "`x` must be a week vector")
+  expect_error(week_year(as.Date("2021-01-01")), class = "kivund_error_argument")
 })

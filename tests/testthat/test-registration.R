@@ -1,4 +1,4 @@
-test_that("the routines are registered with their argument counts, the original four first", {
+test_that("the routines are registered with their argument counts, the four core conversions first", {
   routines <- getDLLRegisteredRoutines("kivund")$.Call
   counts <- vapply(routines, function(r) r$numParameters, integer(1))
   expect_identical(counts, c(as_grouped_week_from_date = 3L, as_date_from_isoweek = 1L,
@@ -6,7 +6,7 @@ test_that("the routines are registered with their argument counts, the original 
                              as_grouped_week_from_plain_date = 3L, format_week_labels = 2L, parse_week_text = 2L,
                              week_label_part = 3L, make_weeks = 4L, shift_weeks = 2L,
                              group_utc_seconds = 2L, utc_day_span = 1L,
-                             group_local_seconds = 5L))
+                             group_local_seconds = 5L, week_extremes = 2L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })
@@ -27,4 +27,26 @@ test_that("routines are reached only through their registered symbols", {
   expect_error(getNativeSymbolInfo("as_date_from_grouped_week", "kivund"))
   expect_error(.Call("as_date_from_grouped_week", 1L, 1L, PACKAGE = "kivund"))
   expect_s3_class(C_as_date_from_isoweek, "CallRoutine")
+})
+
+test_that("the installed namespace and the reference pages follow the method table", {
+  ns <- asNamespace("kivund")
+  registered <- getNamespaceInfo(ns, "S3methods")
+  lines <- ns$week_namespace_lines()
+  # S3method(generic,class,fun) or S3method(generic,class)
+  parts <- regmatches(lines, regexec("^S3method\\(\"?([^\",]+)\"?,([^,]+)(,([^)]+))?\\)$", lines))
+  expected <- vapply(parts, function(p) paste(sub("^.*::", "", p[2]), p[3]), "")
+  # Methods of kivund's own summary class are exported by roxygen, not listed.
+  registered <- registered[registered[, 2] != "kivund_week_summary", , drop = FALSE]
+  expect_setequal(paste(registered[, 1], registered[, 2]), expected)
+
+  aliases <- unlist(lapply(tools::Rd_db("kivund"), function(rd) {
+    tags <- vapply(rd, attr, "", "Rd_tag")
+    vapply(rd[tags == "\\alias"], function(a) as.character(a[[1]]), "")
+  }))
+  pages <- c(unique(ns$week_methods$page), "week-constructors")
+  for (page in pages) {
+    wanted <- sub("^\\\\alias\\{(.*)\\}$", "\\1", ns$week_rd_aliases(page))
+    expect_true(all(wanted %in% aliases), info = page)
+  }
 })

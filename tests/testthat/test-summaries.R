@@ -18,8 +18,8 @@ test_that("min, max, range, median and quantile give weeks of the same kind", {
       expect_identical(as.vector(unclass(case[[1]])), as.vector(case[[2]]))
     }
     expect_identical(names(quantile(w, na.rm = TRUE)), c("0%", "25%", "50%", "75%", "100%"))
-    expect_error(quantile(w, na.rm = TRUE, type = 7), "`type` must be 1 or 3")
-    expect_error(min(w, as_yearweek("2021-W01", 6)), "can't combine")
+    expect_error(quantile(w, na.rm = TRUE, type = 7), class = "kivund_error_argument")
+    expect_error(min(w, as_yearweek("2021-W01", 6)), class = "kivund_error_mixed_kinds")
   }
 })
 

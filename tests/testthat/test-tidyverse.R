@@ -75,12 +75,14 @@ test_that("pivots keep the week column", {
 test_that("mixing kinds is an error that says what to do; labels cast both ways", {
   expect_error(bind_rows(tibble::tibble(w = as_isoweek("2021-W01")),
                          tibble::tibble(w = as_epiweek("2021-W01"))),
-               "convert one kind to the other first, with as_isoweek()", fixed = TRUE)
+               class = "kivund_error_mixed_kinds")
+  # Still vctrs' own condition, for code that catches that.
   expect_error(vctrs::vec_c(as_yearweek("2021-W01", 1), as_yearweek("2021-W01", 7)),
-               "different kinds of week")
+               class = "vctrs_error_incompatible_type")
   expect_identical(vctrs::vec_cast("2021-W05", as_isoweek(character())), as_isoweek("2021-W05"))
   expect_identical(vctrs::vec_cast(as_isoweek("2021-W05"), character()), "2021-W05")
-  expect_error(vctrs::vec_cast(as_isoweek("2021-W05"), as_epiweek(character())), "Can't convert")
+  expect_error(vctrs::vec_cast(as_isoweek("2021-W05"), as_epiweek(character())),
+               class = "kivund_error_mixed_kinds")
   expect_identical(vctrs::vec_ptype2(as_epiweek("2021-W05"), NA), as_epiweek(character()))
 })
 

@@ -6,13 +6,18 @@ test_that("sequences step by whole weeks within one kind", {
     expect_identical(seq(from, by = -1, length.out = 3), from - 0:2)
     expect_identical(seq(from, from + 6L, length.out = 4), from + c(0L, 2L, 4L, 6L))
     expect_identical(seq(from, along.with = 1:2), from + 0:1)
-    expect_error(seq(from, from + 3L, length.out = 3), "fractions of a week")
+    expect_error(seq(from, from + 3L, length.out = 3), class = "kivund_error_argument")
   }
   w <- as_isoweek("2021-W01")
-  expect_error(seq(w, as_epiweek("2021-W05")), "can't make a sequence of ISO weeks with epi weeks")
-  expect_error(seq(w, w + 3L, by = 0.5), "`by` must be a whole number of weeks")
-  expect_error(seq(w[c(1, 1)], w), "`from` must be one week")
-  expect_error(seq(w), "give `to` or `length.out`")
+  expect_error(seq(w, as_epiweek("2021-W05")), class = "kivund_error_mixed_kinds")
+  for (call in alist(seq(w, w + 3L, by = 0.5), seq(w[c(1, 1)], w), seq(w),
+                     seq(min(c(w, NA)), w), seq(w, max(c(w, NA))))) {
+    expect_error(eval(call), class = "kivund_error_argument", info = deparse(call))
+  }
+  # An NA end is named, with the usual cause and its fix.
+  cnd <- tryCatch(seq(w, max(c(w, NA))), error = identity)
+  expect_identical(cnd$arg, "to")
+  expect_match(conditionMessage(cnd), "na.rm = TRUE", fixed = TRUE)
 })
 
 test_that("base vector functions keep the kind", {
@@ -47,10 +52,12 @@ test_that("assignment and c() take the same kind, NA of any type and labels", {
   expect_identical(class(c(w, NA)), "kivund_isoweek")
   expect_identical(c(w, NULL), w)
   for (bad in list(as_epiweek("2021-W01"), 5L, 2.5, as.Date("2021-01-04"), factor("a"))) {
-    expect_error(w[1] <- bad, "can't combine ISO weeks with")
-    expect_error(c(w, bad), "can't combine ISO weeks with")
+    expect_error(w[1] <- bad, class = "kivund_error_mixed_kinds")
+    expect_error(c(w, bad), class = "kivund_error_mixed_kinds")
   }
-  expect_error(w[1] <- "2021-W60", "element 1, \"2021-W60\", is not one")
+  cnd <- tryCatch(w[1] <- "2021-W60", error = identity)
+  expect_s3_class(cnd, "kivund_error_no_such_week")
+  expect_identical(cnd$arg, "value")
 })
 
 test_that("a week of another kind becomes the week that holds its fourth day", {
@@ -81,5 +88,12 @@ test_that("cut() bins weeks into intervals of whole weeks", {
   expect_identical(levels(by_starts), c("2021-W01", "2021-W05"))
   expect_identical(as.integer(by_starts), c(1L, 1L, 2L, NA))
   expect_identical(cut(w, 2, labels = FALSE), c(1L, 1L, 2L, NA))
-  expect_error(cut(w, 0.5), "`breaks` must be a whole number")
+  expect_error(cut(w, 0.5), class = "kivund_error_argument")
+  # A wrong `breaks` is blamed on `breaks`, not on the weeks.
+  cnd <- tryCatch(cut(w, "month"), error = identity)
+  expect_s3_class(cnd, "kivund_error_unreadable")
+  expect_identical(cnd$arg, "breaks")
+  # No weeks, or only NA: every element falls in no interval.
+  expect_identical(cut(w[0], 2), factor(character()))
+  expect_identical(cut(w[c(NA_integer_, NA_integer_)], 2), factor(c(NA, NA)))
 })

@@ -1,0 +1,75 @@
+# The only place that calls kivund's native routines. Each wrapper takes
+# arguments the R layer has already checked, and decodes what the routine
+# returns. Routines that read user values (text, years, week numbers,
+# shifts) return a checked result: the value, or the position of the first
+# element they could not take and why; checked() names those parts.
+
+problems <- c("malformed", "no_such_week", "out_of_range", "not_whole")
+
+# list(value, position, problem): `value` is NULL and `position` > 0 (a
+# double, so long vectors fit) when an element could not be taken;
+# `problem` is then one of `problems`.
+checked <- function(result) {
+  list(value = result$value, position = result$position,
+       problem = if (result$problem > 0L) problems[[result$problem]] else NA_character_)
+}
+
+# Dates grouped into weeks of the kind of `template`, tagged natively.
+native_group_dates <- function(dates, template) {
+  .Call(C_as_grouped_week_from_date, dates, oldClass(template)[[1L]], week_firstday(template))
+}
+
+# The same for a plain Date vector, with its names; NULL for anything else,
+# so that the constructors' fast road costs one call.
+native_group_plain_dates <- function(x, type, firstday) {
+  .Call(C_as_grouped_week_from_plain_date, x, type, firstday)
+}
+
+# The integer-stored Date that starts each week.
+native_week_starts <- function(indices, firstday) {
+  .Call(C_as_date_from_yearweek, indices, firstday)
+}
+
+native_format_labels <- function(indices, firstday) {
+  .Call(C_format_week_labels, indices, firstday)
+}
+
+# Week indices read from "YYYY-MM-DD" dates and ISO 8601 week labels.
+native_parse_text <- function(x, firstday) {
+  checked(.Call(C_parse_week_text, x, firstday))
+}
+
+# part 0: the week-year; part 1: the week number.
+native_week_part <- function(indices, firstday, part) {
+  .Call(C_week_label_part, indices, firstday, part)
+}
+
+native_make_weeks <- function(year, week, firstday, n) {
+  checked(.Call(C_make_weeks, year, week, firstday, as.double(n)))
+}
+
+native_shift_weeks <- function(indices, by) {
+  checked(.Call(C_shift_weeks, indices, by))
+}
+
+# c(min, max) of the week indices, or NA where there are none (or an NA
+# with na_rm FALSE); read in place, so a week vector is never copied.
+native_week_extremes <- function(indices, na_rm) {
+  .Call(C_week_extremes, indices, na_rm)
+}
+
+native_group_utc_seconds <- function(seconds, firstday) {
+  .Call(C_group_utc_seconds, seconds, firstday)
+}
+
+# The first and last UTC day touched by the instants; empty when none is
+# finite.
+native_utc_day_span <- function(seconds) .Call(C_utc_day_span, seconds)
+
+# list(weeks, unresolved): weeks from the zone's offsets at the opening and
+# closing second of each UTC day, and the positions of the instants on
+# days whose offset changes.
+native_group_local_seconds <- function(seconds, first_utc_day, opening, closing, firstday) {
+  grouped <- .Call(C_group_local_seconds, seconds, first_utc_day, opening, closing, firstday)
+  list(weeks = grouped[[1L]], unresolved = grouped[[2L]])
+}

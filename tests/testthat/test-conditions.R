@@ -1,0 +1,92 @@
+# Every fault users can reach is a classed condition that inherits from
+# kivund_error, carries its fields, names the user's own call, and reads in
+# one style. The messages are pinned here as text: a change of wording shows
+# up as a diff of this table.
+
+w <- as_isoweek(c("2021-W01", "2021-W03"))
+e <- as_epiweek("2021-W01")
+
+test_that("each kind of fault has its class, its fields, the user's call and its message", {
+  cases <- list(
+    list(quote(as_isoweek(c("2021-W01", "2021-W5x"))), "kivund_error_unreadable",
+         quote(as_isoweek(c("2021-W01", "2021-W5x"))),
+         c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
+           "x Element 2, \"2021-W5x\", is neither.",
+           "i Weeks may also be written \"YYYYWww\", \"YYYY-Www-D\" or \"YYYYWwwD\".")),
+    list(quote(as_epiweek("2020-W54")), "kivund_error_no_such_week", quote(as_epiweek("2020-W54")),
+         c("`x` must hold weeks that exist.",
+           "x Element 1, \"2020-W54\", is not a week of epi weeks: 2020 has 53 weeks.")),
+    list(quote(as_isoweek("+99999999-W01")), "kivund_error_out_of_range",
+         quote(as_isoweek("+99999999-W01")),
+         c("`x` must hold weeks kivund can represent.",
+           "x Element 1, \"+99999999-W01\", is too far from 1970.")),
+    list(quote(w == e), "kivund_error_mixed_kinds", quote(w == e),
+         c("Can't compare ISO weeks with epi weeks.",
+           "i Convert one kind to the other first, with as_isoweek() or as_epiweek().")),
+    list(quote(w %in% e), "kivund_error_mixed_kinds", quote(w %in% e),
+         c("Can't match ISO weeks with epi weeks.",
+           "i Convert one kind to the other first, with as_isoweek() or as_epiweek().")),
+    list(quote(c(w, as.Date("2021-01-04"))), "kivund_error_mixed_kinds",
+         quote(c(w, as.Date("2021-01-04"))),
+         c("Can't combine ISO weeks with a Date.",
+           "i Make weeks of the dates first, with as_isoweek().")),
+    list(quote(w * 2), "kivund_error_operation", quote(w * 2),
+         c("Can't use `*` on ISO weeks.",
+           paste("i Weeks can be shifted (+, -) by whole numbers of weeks, subtracted from",
+                 "each other and compared."))),
+    list(quote(3 - w), "kivund_error_operation", quote(3 - w),
+         c("Can't subtract ISO weeks from a number.",
+           paste("i Weeks can be shifted (+, -) by whole numbers of weeks, subtracted from",
+                 "each other and compared."))),
+    list(quote(as_yearweek(Sys.Date(), "Wensday")), "kivund_error_argument",
+         quote(as_yearweek(Sys.Date(), "Wensday")),
+         c(paste("`firstday` must be a weekday: a whole number from 1 (Monday) to 7 (Sunday)",
+                 "or a weekday name, not `\"Wensday\"`."),
+           "i Write 3, \"Wednesday\" or \"wed\", say.")),
+    list(quote(as_isoweek(20210104)), "kivund_error_argument", quote(as_isoweek(20210104)),
+         c("Can't make ISO weeks from a number.",
+           paste("i Give dates (Date, POSIXct, POSIXlt), weeks, or text of \"YYYY-MM-DD\"",
+                 "dates or \"YYYY-Www\" weeks."))),
+    list(quote(as_isoweek(Sys.Date(), firstday = 3)), "kivund_error_argument",
+         quote(as_isoweek(Sys.Date(), firstday = 3)),
+         "Can't use `firstday` here: it is not an argument of this function."),
+    list(quote(make_isoweek(2020:2021, 1:3)), "kivund_error_recycle",
+         quote(make_isoweek(2020:2021, 1:3)),
+         c("Can't recycle `year` and `week` to a common length.",
+           "x `year` has length 2.", "x `week` has length 3.",
+           "i Give each length 1 or the same length.")),
+    list(quote(seq(min(c(w, NA)), max(w))), "kivund_error_argument",
+         quote(seq(min(c(w, NA)), max(w))),
+         c("`from` must be a week, not NA.",
+           "i If it comes from min() or max() of weeks with NA, use `na.rm = TRUE`.")),
+    list(quote(cut(w, "month")), "kivund_error_unreadable", quote(cut(w, "month")),
+         c("`breaks` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
+           "x Element 1, \"month\", is neither.",
+           "i Weeks may also be written \"YYYYWww\", \"YYYY-Www-D\" or \"YYYYWwwD\".")),
+    list(quote(week_year(Sys.Date())), "kivund_error_argument", quote(week_year(Sys.Date())),
+         "`x` must be a week vector, not a Date.")
+  )
+  for (case in cases) {
+    label <- deparse(case[[1]])
+    cnd <- tryCatch(eval(case[[1]]), error = identity)
+    expect_s3_class(cnd, case[[2]])
+    expect_s3_class(cnd, "kivund_error")
+    expect_identical(conditionCall(cnd), case[[3]], info = label)
+    expect_identical(strsplit(conditionMessage(cnd), "\n")[[1]], case[[4]], info = label)
+  }
+})
+
+test_that("unreadable text carries the position and value of the first bad element", {
+  cnd <- tryCatch(as_epiweek(c("2021-W01", NA, "2021-W54", "nonsense")), error = identity)
+  expect_identical(cnd[c("position", "value", "arg")],
+                   list(position = 3, value = "2021-W54", arg = "x"))
+  expect_s3_class(cnd, "kivund_error_unreadable")
+})
+
+test_that("weeks of another kind meeting vctrs are vctrs' condition and kivund's, with the user's call", {
+  skip_if_not_installed("vctrs")
+  cnd <- tryCatch(vctrs::vec_c(w, e), error = identity)
+  expect_s3_class(cnd, "vctrs_error_incompatible_type")
+  expect_s3_class(cnd, "kivund_error_mixed_kinds")
+  expect_false(grepl("stop_incompatible", paste(deparse(conditionCall(cnd)), collapse = "")))
+})
