@@ -23,8 +23,10 @@ days <- sample(-25567L:47482L, n, replace = TRUE)  # 1900 to 2099
 dates <- structure(as.double(days), class = "Date")
 weeks <- as_isoweek(dates)
 other <- rev(weeks)
-bare <- unclass(weeks)
-bare_other <- unclass(other)
+# Plain integer vectors: unclass() alone would give ALTREP wrappers, which
+# are themselves slower to scan than the vectors they wrap.
+bare <- unclass(weeks) + 0L
+bare_other <- unclass(other) + 0L
 date_text <- format(dates)
 week_text <- format(weeks)
 seconds <- days * 86400 + sample(0:86399, n, replace = TRUE) + 0.5
@@ -54,7 +56,7 @@ figures <- list(
   list("print(w)", function() quietly(print(weeks)),
        "print(<Date>)", function() quietly(print(dates)), at_most = 1),
   list("table(w)", function() table(weeks),
-       "table(unclass(w))", function() table(bare), at_most = 2),
+       "table(<plain integers>)", function() table(bare), at_most = 2),
   list("20000 x as_isoweek(<10 Dates>)",
        function() for (i in seq_len(count)) as_isoweek(ten),
        "20000 x bare .Call",

@@ -8,6 +8,8 @@
 
 #include <Rinternals.h>
 
+#include "kivund.h"
+
 namespace kivund {
 
 enum class problem : int {
@@ -37,9 +39,9 @@ inline SEXP checked_result(SEXP value, R_xlen_t bad_position, problem why) {
 // integer from 1 to 7 is a fault of the caller.
 inline int checked_firstday(SEXP firstday) {
   if (TYPEOF(firstday) != INTSXP || XLENGTH(firstday) != 1)
-    Rf_error("INTERNAL ERROR: a kivund routine was called without one integer firstday.");
+    kivund::internal_error("INTERNAL ERROR: a kivund routine was called without one integer firstday.");
   const int f = INTEGER_RO(firstday)[0];
-  if (f < 1 || f > 7) Rf_error("INTERNAL ERROR: Invalid firstday for kivund_yearweek object.");
+  if (f < 1 || f > 7) kivund::internal_error("INTERNAL ERROR: Invalid firstday for kivund_yearweek object.");
   return f;
 }
 

@@ -53,21 +53,21 @@ extern "C" {
 
 SEXP as_grouped_week_from_date(SEXP x, SEXP type, SEXP firstday) {
   if (!Rf_inherits(x, "Date"))
-    Rf_error("INTERNAL ERROR: C_as_grouped_week_from_date called on non-Date object.");
+    kivund::internal_error("INTERNAL ERROR: C_as_grouped_week_from_date called on non-Date object.");
   if (Rf_xlength(firstday) < 1)
-    Rf_error("INTERNAL ERROR: C_as_grouped_week_from_date called with an empty firstday.");
+    kivund::internal_error("INTERNAL ERROR: C_as_grouped_week_from_date called with an empty firstday.");
   const int f = INTEGER_RO(firstday)[0];
 
   const int storage = TYPEOF(x);
   if (storage != INTSXP && storage != REALSXP) Rf_error("Corrupted Date.");
 
   if (Rf_xlength(type) < 1)
-    Rf_error("INTERNAL ERROR: C_as_grouped_week_from_date called with an empty type.");
+    kivund::internal_error("INTERNAL ERROR: C_as_grouped_week_from_date called with an empty type.");
   const char *type_name = R_CHAR(STRING_ELT(type, 0));
 
   // Checked before the pass rather than after it: no error can come between
   // the two, so callers see the same result or the same error either way.
-  if (f < 1 || f > 7) Rf_error("INTERNAL ERROR: Invalid firstday for kivund_yearweek object.");
+  if (f < 1 || f > 7) kivund::internal_error("INTERNAL ERROR: Invalid firstday for kivund_yearweek object.");
 
   const R_xlen_t n = XLENGTH(x);
   SEXP weeks = PROTECT(Rf_allocVector(INTSXP, n));
@@ -103,11 +103,11 @@ SEXP as_date_from_epiweek(SEXP x) { return as_date_from_grouped_week(x, 7); }
 
 SEXP as_date_from_yearweek(SEXP x, SEXP firstday) {
   if (Rf_xlength(firstday) < 1)
-    Rf_error("INTERNAL ERROR: C_as_date_from_yearweek called with an empty firstday.");
+    kivund::internal_error("INTERNAL ERROR: C_as_date_from_yearweek called with an empty firstday.");
   const int f = INTEGER_RO(firstday)[0];
   // Any other firstday, out of 1..7 included, is a grid the formula handles;
   // NA is no grid at all.
-  if (f == NA_INTEGER) Rf_error("INTERNAL ERROR: Invalid firstday for kivund_yearweek object.");
+  if (f == NA_INTEGER) kivund::internal_error("INTERNAL ERROR: Invalid firstday for kivund_yearweek object.");
   return as_date_from_grouped_week(x, f);
 }
 

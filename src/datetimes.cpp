@@ -26,7 +26,7 @@ constexpr double seconds_per_day = 86400.0;
 inline double utc_day(double seconds) { return std::floor(std::floor(seconds) / seconds_per_day); }
 
 const double *checked_seconds(SEXP x) {
-  if (TYPEOF(x) != REALSXP) Rf_error("INTERNAL ERROR: date-times must be double-stored here.");
+  if (TYPEOF(x) != REALSXP) kivund::internal_error("INTERNAL ERROR: date-times must be double-stored here.");
   return REAL_RO(x);
 }
 
@@ -76,7 +76,7 @@ SEXP group_local_seconds(SEXP x, SEXP first_utc_day, SEXP opening, SEXP closing,
   const double *seconds = kivund::checked_seconds(x);
   if (TYPEOF(first_utc_day) != REALSXP || XLENGTH(first_utc_day) != 1 || TYPEOF(opening) != REALSXP ||
       TYPEOF(closing) != REALSXP || XLENGTH(opening) != XLENGTH(closing))
-    Rf_error("INTERNAL ERROR: group_local_seconds called with a malformed offset table.");
+    kivund::internal_error("INTERNAL ERROR: group_local_seconds called with a malformed offset table.");
   const double day0 = REAL_RO(first_utc_day)[0];
   const double *open_offset = REAL_RO(opening);
   const double *close_offset = REAL_RO(closing);

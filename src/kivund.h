@@ -10,12 +10,24 @@
 // any R allocation, which can raise one too) may hold an object with a
 // non-trivial destructor: the native code owns no resources, uses plain
 // arrays and R vectors only, and protects every R vector it must keep.
+//
+// Faults that only a bug in kivund's own R code can reach are raised
+// through kivund::internal_error(), with a message that begins
+// "INTERNAL ERROR: " and names the routine.
 
 #include <R_ext/Visibility.h>
 #include <Rinternals.h>
 
 // The package builds with hidden visibility; these routines and the init hook
 // are the library's only exported symbols.
+
+namespace kivund {
+
+[[noreturn]] inline void internal_error(const char *message) {
+  Rf_error("%s", message);
+}
+
+}  // namespace kivund
 
 extern "C" {
 

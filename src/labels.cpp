@@ -126,7 +126,7 @@ extern "C" {
 
 SEXP format_week_labels(SEXP x, SEXP firstday) {
   const int f = kivund::checked_firstday(firstday);
-  if (TYPEOF(x) != INTSXP) Rf_error("INTERNAL ERROR: week labels asked of a non-integer vector.");
+  if (TYPEOF(x) != INTSXP) kivund::internal_error("INTERNAL ERROR: week labels asked of a non-integer vector.");
   const int *weeks = INTEGER_RO(x);
   const R_xlen_t n = XLENGTH(x);
 
@@ -170,7 +170,7 @@ SEXP format_week_labels(SEXP x, SEXP firstday) {
 SEXP parse_week_text(SEXP x, SEXP firstday) {
   constexpr R_xlen_t prefetch_distance = 16;
   const int f = kivund::checked_firstday(firstday);
-  if (TYPEOF(x) != STRSXP) Rf_error("INTERNAL ERROR: week text asked of a non-character vector.");
+  if (TYPEOF(x) != STRSXP) kivund::internal_error("INTERNAL ERROR: week text asked of a non-character vector.");
   const R_xlen_t n = XLENGTH(x);
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
   int *weeks = INTEGER(result);

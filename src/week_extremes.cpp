@@ -41,7 +41,7 @@ extern "C" {
 // and `na_rm` is FALSE.
 SEXP week_extremes(SEXP x, SEXP na_rm) {
   if (TYPEOF(x) != INTSXP || TYPEOF(na_rm) != LGLSXP || XLENGTH(na_rm) != 1)
-    Rf_error("INTERNAL ERROR: week_extremes called with malformed arguments.");
+    kivund::internal_error("INTERNAL ERROR: week_extremes called with malformed arguments.");
   const extremes e = scan_weeks(INTEGER_RO(x), XLENGTH(x));
   const bool drop_missing = LOGICAL_RO(na_rm)[0] == TRUE;
   SEXP result = PROTECT(Rf_allocVector(INTSXP, 2));

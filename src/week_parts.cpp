@@ -23,7 +23,7 @@ struct whole_number_reader {
     else if (TYPEOF(x) == REALSXP)
       doubles = REAL_RO(x);
     else
-      Rf_error("INTERNAL ERROR: a kivund routine was given non-numeric whole numbers.");
+      kivund::internal_error("INTERNAL ERROR: a kivund routine was given non-numeric whole numbers.");
   }
 
   // Element i (recycled when the vector has one element). Returns
@@ -66,7 +66,7 @@ extern "C" {
 SEXP week_label_part(SEXP x, SEXP firstday, SEXP part) {
   const int f = kivund::checked_firstday(firstday);
   if (TYPEOF(x) != INTSXP || TYPEOF(part) != INTSXP || XLENGTH(part) != 1)
-    Rf_error("INTERNAL ERROR: week parts asked with arguments of the wrong type.");
+    kivund::internal_error("INTERNAL ERROR: week parts asked with arguments of the wrong type.");
   const bool want_year = INTEGER_RO(part)[0] == 0;
   const int *weeks = INTEGER_RO(x);
   const R_xlen_t n = XLENGTH(x);
@@ -91,10 +91,10 @@ SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length) {
   const int f = kivund::checked_firstday(firstday);
   const kivund::whole_number_reader years(year), numbers(number);
   if (TYPEOF(length) != REALSXP || XLENGTH(length) != 1 || !(REAL_RO(length)[0] >= 0))
-    Rf_error("INTERNAL ERROR: make_weeks called without a length.");
+    kivund::internal_error("INTERNAL ERROR: make_weeks called without a length.");
   const R_xlen_t n = static_cast<R_xlen_t>(REAL_RO(length)[0]);
   if ((years.count != 1 && years.count != n) || (numbers.count != 1 && numbers.count != n))
-    Rf_error("INTERNAL ERROR: make_weeks called with unrecycled arguments.");
+    kivund::internal_error("INTERNAL ERROR: make_weeks called with unrecycled arguments.");
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
   int *weeks = INTEGER(result);
   R_xlen_t bad = 0;
@@ -135,12 +135,12 @@ SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length) {
 // Weeks moved by whole numbers of weeks; `by` has length 1 or the length of
 // `x`. Results beyond the 32-bit week range are NA.
 SEXP shift_weeks(SEXP x, SEXP by) {
-  if (TYPEOF(x) != INTSXP) Rf_error("INTERNAL ERROR: shift_weeks called on a non-integer vector.");
+  if (TYPEOF(x) != INTSXP) kivund::internal_error("INTERNAL ERROR: shift_weeks called on a non-integer vector.");
   const kivund::whole_number_reader shifts(by);
   const int *weeks = INTEGER_RO(x);
   const R_xlen_t n = XLENGTH(x);
   if (shifts.count != 1 && shifts.count != n)
-    Rf_error("INTERNAL ERROR: shift_weeks called with an unrecycled shift.");
+    kivund::internal_error("INTERNAL ERROR: shift_weeks called with an unrecycled shift.");
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
   int *out = INTEGER(result);
   R_xlen_t bad = 0;
