@@ -148,3 +148,25 @@ test_that("ordering, comparison and missingness work on the week indices", {
   expect_identical(w > w[4], c(TRUE, NA, FALSE, FALSE))
   expect_identical(is.na(w), c(FALSE, TRUE, FALSE, FALSE))
 })
+
+test_that("the constructors are generics that other packages can extend", {
+  # A class of another package: day numbers stored as text.
+  stamp <- structure(c("18631", NA), class = "kivund_test_day_stamp")
+  registerS3method("as_epiweek", "kivund_test_day_stamp",
+                   function(x, ...) as_epiweek(.Date(as.numeric(unclass(x)))))
+  expect_identical(as_epiweek(stamp), as_epiweek(.Date(c(18631, NA))))
+  # Without a method, the default refuses it with a classed error.
+  expect_error(as_isoweek(stamp), class = "kivund_error_argument")
+  # Every kind of input reaches a method of each constructor.
+  inputs <- list(as.Date("2021-01-04"), as.POSIXct("2021-01-04 12:00", tz = "UTC"),
+                 as.POSIXlt("2021-01-04 12:00", tz = "UTC"), "2021-01-04", NA,
+                 as_isoweek("2021-W01"), as_epiweek("2021-W01"), as_yearweek("2021-W02", 3))
+  for (input in inputs) {
+    expect_identical(format(as_isoweek(input)), if (is.na(input)) NA_character_ else "2021-W01",
+                     info = class(input)[1])
+    expect_s3_class(as_yearweek(input, "fri"), "kivund_yearweek_friday")
+  }
+  # Arguments a constructor does not take are refused, not dropped.
+  expect_error(as_epiweek("2021-01-04", firstday = 2), class = "kivund_error_argument")
+  expect_error(as_isoweek(as.Date("2021-01-04"), 3), class = "kivund_error_argument")
+})
