@@ -19,6 +19,8 @@ input_week_indices <- function(x, template, firstday) {
   }
   if (is.character(x) && !is.object(x)) return(read_week_text(x, template, firstday))
   if (is_missing_values(x)) return(rep(NA_integer_, length(x)))
+  if (is.factor(x)) return(read_week_levels(x, function(text) read_week_text(text, template, firstday)))
+  if (is.numeric(x) && !is.object(x)) stop_numeric_weeks(x, template)
   stop(sprintf(paste0("`x` must be a Date, a POSIXct or POSIXlt date-time, a week vector, ",
                       "or a character vector of \"YYYY-MM-DD\" dates or \"YYYY-Www\" weeks, ",
                       "not %s."),

@@ -25,15 +25,16 @@
 #' the ISO ones.
 #'
 #' @usage
-#' \method{format}{kivund_isoweek}(x, ...)
-#' \method{as.character}{kivund_isoweek}(x, ...)
+#' \method{format}{kivund_isoweek}(x, format = NULL, ...)
+#' \method{as.character}{kivund_isoweek}(x, format = NULL, ...)
 #' \method{print}{kivund_isoweek}(x, max = NULL, ...)
 #' @aliases format.kivund_isoweek format.kivund_epiweek format.kivund_yearweek as.character.kivund_isoweek as.character.kivund_epiweek as.character.kivund_yearweek print.kivund_isoweek print.kivund_epiweek print.kivund_yearweek
 #' @name week-labels
 NULL
 
 #' @noRd
-format_week <- function(x, ...) {
+format_week <- function(x, format = NULL, ...) {
+  if (!is.null(format)) return(format_week_layout(x, format))
   labels <- .Call(C_format_week_labels, week_indices(x), week_firstday(x))
   keep_names(labels, x)
 }

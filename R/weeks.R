@@ -54,7 +54,8 @@ NULL
 
 #' @rdname week-constructors
 #' @export
-as_isoweek <- function(x) {
+as_isoweek <- function(x, format = NULL) {
+  if (!is.null(format)) return(group_weeks(x, "kivund_isoweek", 1L, format))
   # Plain Dates are recognised and grouped in one native call, NULL meaning
   # "not a plain Date": on short vectors R-level checks would cost more than
   # the grouping itself.
@@ -64,22 +65,25 @@ as_isoweek <- function(x) {
 
 #' @rdname week-constructors
 #' @export
-as_epiweek <- function(x) {
+as_epiweek <- function(x, format = NULL) {
+  if (!is.null(format)) return(group_weeks(x, "kivund_epiweek", 7L, format))
   weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_epiweek", 7L)
   if (is.null(weeks)) group_weeks(x, "kivund_epiweek", 7L) else weeks
 }
 
 #' @rdname week-constructors
 #' @export
-as_yearweek <- function(x, firstday = 1L) {
+as_yearweek <- function(x, firstday = 1L, format = NULL) {
   firstday <- check_firstday(firstday)
+  if (!is.null(format)) return(group_weeks(x, "kivund_yearweek", firstday, format))
   weeks <- .Call(C_as_grouped_week_from_plain_date, x, "kivund_yearweek", firstday)
   if (is.null(weeks)) group_weeks(x, "kivund_yearweek", firstday) else weeks
 }
 
-group_weeks <- function(x, type, firstday) {
+group_weeks <- function(x, type, firstday, format = NULL) {
   template <- structure(integer(), class = week_tag(type, firstday))
-  weeks <- input_week_indices(x, template, firstday)
+  weeks <- if (is.null(format)) input_week_indices(x, template, firstday)
+           else read_week_layout(x, format, template)
   oldClass(weeks) <- oldClass(template)
   keep_names(weeks, x)
 }
