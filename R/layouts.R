@@ -48,6 +48,10 @@ format_week_layout <- function(x, format) {
   keep_names(native_format_week_layout(week_indices(x), week_firstday(x), layout), x)
 }
 
+# mtfrm()'s generic takes `x` alone, so it can't share format()'s method now
+# that that one takes a layout.
+mtfrm_week <- function(x) format_week(x)
+
 # Week indices read from the text (or factor) `x` in the layout `format`, on
 # the grid of the zero-length week vector `template`. The first element that
 # doesn't follow the layout stops everything with a message that quotes it.

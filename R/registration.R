@@ -15,7 +15,7 @@ week_methods <- c(
   Ops = "ops_week", Math = "math_week", Summary = "summary_group_week",
   diff = "diff_week", mean = "mean_week", median = "median_week",
   quantile = "quantile_week", summary = "summary_week", seq = "seq_week",
-  cut = "cut_week", mtfrm = "format_week"
+  cut = "cut_week", mtfrm = "mtfrm_week"
 )
 
 # Generics of suggested packages, registered when those load.
