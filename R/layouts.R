@@ -39,6 +39,16 @@ NULL
 #' back <- data.table::fread(path)
 #' back$week <- as_epiweek(back$week)
 #' ```
+#'
+#' @section JSON:
+#' With jsonlite loaded, `jsonlite::toJSON()` writes weeks as their labels,
+#' alone or in data frames and tibbles; so do the Shiny outputs, plumber
+#' APIs and htmlwidgets (`DT::datatable()`) that write their data with it.
+#' @examples
+#' # Other layouts, both ways
+#' format(as_epiweek(c("2020-W53", "2021-W01")), format = "%G%V")
+#' as_epiweek(c("202053", "202101"), format = "%G%V")
+#' as_isoweek("2020 W53", format = "%G W%V")
 #' @name week-labels
 NULL
 

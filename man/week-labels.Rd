@@ -77,9 +77,20 @@ back$week <- as_epiweek(back$week)
 }\if{html}{\out{</div>}}
 }
 
+\section{JSON}{
+
+With jsonlite loaded, \code{jsonlite::toJSON()} writes weeks as their labels,
+alone or in data frames and tibbles; so do the Shiny outputs, plumber
+APIs and htmlwidgets (\code{DT::datatable()}) that write their data with it.
+}
+
 \examples{
 w <- as_epiweek(as.Date(c("2020-12-31", "2021-01-03")))
 format(w)
 as_epiweek(format(w))
 table(factor(w, levels = seq(min(w), max(w))))
+# Other layouts, both ways
+format(as_epiweek(c("2020-W53", "2021-W01")), format = "\%G\%V")
+as_epiweek(c("202053", "202101"), format = "\%G\%V")
+as_isoweek("2020 W53", format = "\%G W\%V")
 }
