@@ -84,6 +84,10 @@ read_week_layout <- function(x, format, template) {
 # %V once each and no other directive but %%.
 check_week_layout <- function(format, arg = "format") {
   check_string(format, arg)
+  if (!validEnc(format)) {
+    abort_argument(sprintf("`%s` must be text in a known encoding, not %s.", arg,
+                           describe_value(format)), arg)
+  }
   directives <- regmatches(format, gregexpr("(?s)%(.|$)", format, perl = TRUE))[[1]]
   unknown <- unique(directives[!directives %in% c("%G", "%V", "%%")])
   if (length(unknown)) {
@@ -109,7 +113,7 @@ check_week_layout <- function(format, arg = "format") {
 
 read_layout_text <- function(x, layout, template) {
   # A layout with text beyond ASCII is matched byte for byte in UTF-8.
-  if (!all(validUTF8(layout)) || grepl("[^ -~]", layout)) x <- enc2utf8(x)
+  if (grepl("[^ -~]", layout)) x <- enc2utf8(x)
   checked <- native_parse_week_layout(x, week_firstday(template), layout)
   if (checked[[2]] > 0) stop_unreadable_layout(x, checked, layout, template)
   checked[[1]]

@@ -67,6 +67,11 @@ test_that("names and NA are kept both ways, and factors are read through their l
   expect_identical(as_epiweek(c(a = "202053", b = NA, c = "202101"), format = "%G%V"), w)
   expect_identical(as_epiweek(NA, format = "%G%V"), as_epiweek(NA))
   expect_identical(format(unname(w)[0], format = "%G%V"), character())
+  # Text beyond ASCII matches whatever encoding it is marked with.
+  accented <- "S%V\u00e9%G"
+  latin1 <- iconv(format(w, format = accented), "UTF-8", "latin1")
+  expect_identical(Encoding(latin1[[1]]), "latin1")
+  expect_identical(as_epiweek(latin1, format = accented), w)
 
   levels_first <- factor(c("2021-W01", "2020-W53", NA, "2021-W01"),
                          levels = c("2021-W01", "2020-W53"))
