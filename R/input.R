@@ -4,7 +4,7 @@
 # methods (constructor-methods.R) are these converters bound to a kind.
 
 weeks_from_date <- function(x, template, ...) {
-  check_dots_unused(...)
+  check_dots_unused(..., input = x)
   if (!typeof(x) %in% c("integer", "double")) {
     abort_argument("`x` is a corrupted Date: its values are neither integer nor double.", "x")
   }
@@ -12,25 +12,48 @@ weeks_from_date <- function(x, template, ...) {
 }
 
 weeks_from_posixct <- function(x, template, ...) {
-  check_dots_unused(...)
+  check_dots_unused(..., input = x)
   keep_names(new_weeks(posixct_week_indices(x, week_firstday(template)), template), x)
 }
 
 weeks_from_posixlt <- function(x, template, ...) {
-  check_dots_unused(...)
+  check_dots_unused(..., input = x)
   keep_names(native_group_dates(as.Date(x), template), x)
 }
 
-weeks_from_text <- function(x, template, ...) {
-  check_dots_unused(...)
-  keep_names(new_weeks(read_week_text(x, template), template), x)
+# Text is read as dates and ISO 8601 week labels, or in the layout
+# `format` (layouts.R).
+weeks_from_text <- function(x, template, ..., format = NULL) {
+  check_dots_unused(..., input = x)
+  indices <- if (is.null(format)) read_week_text(x, template) else read_week_layout(x, format, template)
+  keep_names(new_weeks(indices, template), x)
+}
+
+# Factors are read through their levels, each level once.
+weeks_from_factor <- function(x, template, ..., format = NULL) {
+  check_dots_unused(..., input = x)
+  indices <- if (is.null(format)) {
+    read_week_levels(x, function(text) read_week_text(text, template))
+  } else {
+    read_week_layout(x, format, template)
+  }
+  keep_names(new_weeks(indices, template), x)
+}
+
+# Numbers could be weeks written YYYYWW, day counts or spreadsheet serials:
+# no guess is safe, so the message shows each conversion.
+# All-NA numbers are missing weeks, as all-NA logicals are.
+weeks_from_number <- function(x, template, ...) {
+  if (!is_missing_values(x)) abort_numeric_weeks(x, template)
+  weeks_from_logical(x, template, ...)
 }
 
 # All-NA logical vectors are missing weeks (as in as_isoweek(NA)); TRUE and
 # FALSE are not weeks.
-weeks_from_logical <- function(x, template, ...) {
-  check_dots_unused(...)
+weeks_from_logical <- function(x, template, ..., format = NULL) {
+  check_dots_unused(..., input = x)
   if (!is_missing_values(x)) weeks_from_other(x, template)
+  if (!is.null(format)) check_week_layout(format)
   keep_names(new_weeks(rep(NA_integer_, length(x)), template), x)
 }
 
@@ -40,7 +63,7 @@ weeks_from_logical <- function(x, template, ...) {
 # and epi weeks, say), though not next to New Year in every year. On grids
 # f and g it is always a shift by floor((f + 3 - g) / 7) weeks, -1, 0 or 1.
 weeks_from_weeks <- function(x, template, ...) {
-  check_dots_unused(...)
+  check_dots_unused(..., input = x)
   if (same_kind(x, template)) return(x)
   shift <- (week_firstday(x) + 3L - week_firstday(template)) %/% 7L
   indices <- as.vector(unclass(week_indices(x)))
@@ -58,15 +81,20 @@ weeks_from_other <- function(x, template, ...) {
 }
 
 # Constructors take no arguments beyond their own; a misspelt one (firstday
-# given to as_isoweek(), say) is an error, not silently dropped.
-check_dots_unused <- function(...) {
-  if (...length()) {
-    names <- names(list(...))
-    what <- if (is.null(names) || !all(nzchar(names))) "an unnamed argument"
-            else paste0("`", names, "`", collapse = ", ")
-    abort_argument(sprintf("Can't use %s here: it is not an argument of this function.", what),
-                   "...")
+# given to as_isoweek(), say) is an error, not silently dropped. `format`
+# is the layout of text, and meaningless for other input.
+check_dots_unused <- function(..., input = NULL) {
+  if (!...length()) return(invisible())
+  names <- names(list(...))
+  if ("format" %in% names) {
+    abort_argument(bullets(sprintf("Can't use `format` with %s.", describe_class(input)),
+                           i = "`format` is the layout of week text; other input needs none."),
+                   "format")
   }
+  what <- if (is.null(names) || !all(nzchar(names))) "an unnamed argument"
+          else paste0("`", names, "`", collapse = ", ")
+  abort_argument(sprintf("Can't use %s here: it is not an argument of this function.", what),
+                 if (is.null(names)) "..." else names[[1L]])
 }
 
 shift_indices <- function(indices, by) {

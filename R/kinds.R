@@ -34,6 +34,12 @@ week_kinds <- local({
     full = c("isoweek", "epiweek", paste0("yearweek<", weekday, ">")),
     # The call that converts other weeks or dates to this kind.
     constructor = c("as_isoweek()", "as_epiweek()", sprintf("as_yearweek(firstday = %d)", 1:7)),
+    # How to make these weeks from 202053-style numbers, and from text in
+    # another layout.
+    from_numbers = c("make_isoweek(x %/% 100, x %% 100)", "make_epiweek(x %/% 100, x %% 100)",
+                     sprintf("make_yearweek(x %%/%% 100, x %%%% 100, firstday = %d)", 1:7)),
+    from_layout = c("as_isoweek(x, format = \"%G%V\")", "as_epiweek(x, format = \"%G%V\")",
+                    sprintf("as_yearweek(x, firstday = %d, format = \"%%G%%V\")", 1:7)),
     stringsAsFactors = FALSE
   )
   kinds$tag <- Map(week_tag, kinds$type, kinds$firstday)

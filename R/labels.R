@@ -25,21 +25,22 @@
 #' the ISO ones.
 #'
 #' @usage
-#' \method{format}{kivund_isoweek}(x, ...)
-#' \method{as.character}{kivund_isoweek}(x, ...)
+#' \method{format}{kivund_isoweek}(x, format = NULL, ...)
+#' \method{as.character}{kivund_isoweek}(x, format = NULL, ...)
 #' \method{print}{kivund_isoweek}(x, max = NULL, ...)
 #' @evalRd week_rd_aliases("week-labels")
 #' @name week-labels
 NULL
 
 #' @noRd
-format_week <- function(x, ...) {
+format_week <- function(x, format = NULL, ...) {
+  if (!is.null(format)) return(format_week_layout(x, format))
   labels <- native_format_labels(week_indices(x), week_firstday(x))
   keep_names(labels, x)
 }
 
 #' @noRd
-as_character_week <- function(x, ...) {
+as_character_week <- function(x, format = NULL, ...) {
   # factor(x, levels = y) turns `x` into labels before it looks at `y`, so
   # weeks of another kind in `levels` would be matched by label; refuse them
   # here, where `x` is still a week vector.
@@ -47,7 +48,7 @@ as_character_week <- function(x, ...) {
   if (identical(caller, base::factor)) {
     check_factor_levels(x, parent.frame(), sys.call(sys.parent()))
   }
-  format_week(x, ...)
+  format_week(x, format = format, ...)
 }
 
 check_factor_levels <- function(x, frame, call) {

@@ -73,3 +73,15 @@ native_group_local_seconds <- function(seconds, first_utc_day, opening, closing,
   grouped <- .Call(C_group_local_seconds, seconds, first_utc_day, opening, closing, firstday)
   list(weeks = grouped[[1L]], unresolved = grouped[[2L]])
 }
+
+# Labels in a layout of %G, %V and text (layouts.R checks the layout).
+native_format_week_layout <- function(indices, firstday, layout) {
+  .Call(C_format_week_layout, indices, firstday, layout)
+}
+
+# As native_parse_text(), with the year of the first bad element where its
+# problem is a week the year lacks.
+native_parse_week_layout <- function(x, firstday, layout) {
+  result <- .Call(C_parse_week_layout, x, firstday, layout)
+  c(checked(result), year = result$year)
+}

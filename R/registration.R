@@ -40,8 +40,9 @@ week_methods <- data.frame(
 
 # Generics of suggested packages, registered when those packages load.
 week_methods_delayed <- data.frame(
-  generic = c("ggplot2::scale_type", "tidyr::full_seq"),
-  fun = c("scale_type_week", "full_seq_week"),
+  generic = c("ggplot2::scale_type", "tidyr::full_seq",
+              "tsibble::index_valid", "tsibble::interval_pull"),
+  fun = c("scale_type_week", "full_seq_week", "index_valid_week", "interval_pull_week"),
   stringsAsFactors = FALSE
 )
 
@@ -58,7 +59,8 @@ week_methods_vctrs <- data.frame(
 # constructors as methods `as_isoweek.<input>` and so on.
 constructor_inputs <- c(
   Date = "weeks_from_date", POSIXct = "weeks_from_posixct", POSIXlt = "weeks_from_posixlt",
-  character = "weeks_from_text", logical = "weeks_from_logical",
+  character = "weeks_from_text", factor = "weeks_from_factor", numeric = "weeks_from_number",
+  logical = "weeks_from_logical",
   kivund_isoweek = "weeks_from_weeks", kivund_epiweek = "weeks_from_weeks",
   kivund_yearweek = "weeks_from_weeks", default = "weeks_from_other"
 )

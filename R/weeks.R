@@ -21,8 +21,15 @@
 #' @param firstday The weekday that starts every week: a whole number from 1
 #'   (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in
 #'   any case (`"Wednesday"`, `"wed"`).
-#' @param ... Passed on to methods; kivund's own methods take nothing more,
-#'   and refuse what they don't use.
+#' @param ... Passed on to methods. kivund's methods for text and factors
+#'   take `format`, the layout of the text: `NULL` (the default) reads dates
+#'   and ISO 8601 week labels as described above; a string such as `"%G%V"`
+#'   (`"202053"`) or `"%G W%V"` (`"2020 W53"`) reads weeks written that way
+#'   instead, strictly. `%G` is the week-year (four digits, or a sign and at
+#'   least four digits), `%V` the two-digit week number and `%%` a percent
+#'   sign; every other character stands for itself (see
+#'   [format()][week-labels]). kivund's other methods take nothing more, and
+#'   refuse what they don't use.
 #'
 #' @return A week vector of the length of `x`, with its names: an integer
 #'   vector of week indices of class `"kivund_isoweek"`, `"kivund_epiweek"`,
@@ -30,9 +37,11 @@
 #'
 #' @section Methods:
 #' The three constructors are S3 generics with methods for `Date`,
-#' `POSIXct`, `POSIXlt`, `character`, week vectors of every kind, and
-#' all-`NA` logical vectors; their default method raises an error of class
-#' `kivund_error_argument`. Another package can add a method for its own
+#' `POSIXct`, `POSIXlt`, `character`, `factor` (read through its levels),
+#' week vectors of every kind, and all-`NA` logical vectors. Numbers are
+#' refused with a message that says how to convert them (`202053`-style
+#' weeks, day counts, spreadsheet serials); the default method raises an
+#' error of class `kivund_error_argument`. Another package can add a method for its own
 #' class: `as_epiweek.myclass <- function(x, ...) as_epiweek(as.Date(x))`.
 #'
 #' @details A week vector given to another constructor becomes the week of

@@ -29,6 +29,7 @@ bare <- unclass(weeks) + 0L
 bare_other <- unclass(other) + 0L
 date_text <- format(dates)
 week_text <- format(weeks)
+compact_text <- format(weeks, format = "%G%V")
 seconds <- days * 86400 + sample(0:86399, n, replace = TRUE) + 0.5
 utc <- .POSIXct(seconds, tz = "UTC")
 new_york <- .POSIXct(seconds, tz = "America/New_York")
@@ -44,6 +45,14 @@ quietly <- function(expr) invisible(utils::capture.output(expr))
 figures <- list(
   list("format(w)", function() format(weeks),
        "format(as.Date(w), '%G-W%V')", function() format(as.Date(weeks), "%G-W%V"), at_least = 20),
+  list("format(w, format = '%G%V')", function() format(weeks, format = "%G%V"),
+       "sprintf() of week_year(), week_number()",
+       function() sprintf("%04d%02d", week_year(weeks), week_number(weeks)), at_least = 10),
+  list("as_isoweek(<YYYYWW text>, format = '%G%V')",
+       function() as_isoweek(compact_text, format = "%G%V"),
+       "make_isoweek() of substr()",
+       function() make_isoweek(as.integer(substr(compact_text, 1, 4)),
+                               as.integer(substr(compact_text, 5, 6))), at_least = 3),
   list("as_isoweek(<YYYY-MM-DD text>)", function() as_isoweek(date_text),
        "as.Date(text, '%Y-%m-%d')", function() as.Date(date_text, "%Y-%m-%d"), at_least = 8),
   list("as_isoweek(<YYYY-Www labels>)", function() as_isoweek(week_text),

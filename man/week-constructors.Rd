@@ -23,8 +23,15 @@ being made; the day \code{D}, 1 to 7 from the week's first day, is checked and
 set aside). Text is read strictly: anything else is an error that names
 the first element that is not a date or a week. \code{NA} stays \code{NA}.}
 
-\item{...}{Passed on to methods; kivund's own methods take nothing more,
-and refuse what they don't use.}
+\item{...}{Passed on to methods. kivund's methods for text and factors
+take \code{format}, the layout of the text: \code{NULL} (the default) reads dates
+and ISO 8601 week labels as described above; a string such as \code{"\%G\%V"}
+(\code{"202053"}) or \code{"\%G W\%V"} (\code{"2020 W53"}) reads weeks written that way
+instead, strictly. \verb{\%G} is the week-year (four digits, or a sign and at
+least four digits), \verb{\%V} the two-digit week number and \code{\%\%} a percent
+sign; every other character stands for itself (see
+\link[=week-labels]{format()}). kivund's other methods take nothing more, and
+refuse what they don't use.}
 
 \item{firstday}{The weekday that starts every week: a whole number from 1
 (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in
@@ -59,9 +66,11 @@ number their weeks differently all year.
 \section{Methods}{
 
 The three constructors are S3 generics with methods for \code{Date},
-\code{POSIXct}, \code{POSIXlt}, \code{character}, week vectors of every kind, and
-all-\code{NA} logical vectors; their default method raises an error of class
-\code{kivund_error_argument}. Another package can add a method for its own
+\code{POSIXct}, \code{POSIXlt}, \code{character}, \code{factor} (read through its levels),
+week vectors of every kind, and all-\code{NA} logical vectors. Numbers are
+refused with a message that says how to convert them (\code{202053}-style
+weeks, day counts, spreadsheet serials); the default method raises an
+error of class \code{kivund_error_argument}. Another package can add a method for its own
 class: \code{as_epiweek.myclass <- function(x, ...) as_epiweek(as.Date(x))}.
 }
 
@@ -94,6 +103,12 @@ as_isoweek(as.POSIXct("2021-01-03 23:30", tz = "America/New_York"))
 \alias{as_isoweek.character}
 \alias{as_epiweek.character}
 \alias{as_yearweek.character}
+\alias{as_isoweek.factor}
+\alias{as_epiweek.factor}
+\alias{as_yearweek.factor}
+\alias{as_isoweek.numeric}
+\alias{as_epiweek.numeric}
+\alias{as_yearweek.numeric}
 \alias{as_isoweek.logical}
 \alias{as_epiweek.logical}
 \alias{as_yearweek.logical}

@@ -26,6 +26,8 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(utc_day_span, 1),
     CALL_ROUTINE(group_local_seconds, 5),
     CALL_ROUTINE(week_extremes, 2),
+    CALL_ROUTINE(format_week_layout, 3),
+    CALL_ROUTINE(parse_week_layout, 3),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

@@ -49,6 +49,11 @@ attribute_visible SEXP as_date_from_yearweek(SEXP x, SEXP firstday);
 attribute_visible SEXP format_week_labels(SEXP x, SEXP firstday);
 attribute_visible SEXP parse_week_text(SEXP x, SEXP firstday);
 
+// Layouts (layouts.cpp): labels written in a layout of %G, %V and literal
+// text, and week indices read from text in such a layout.
+attribute_visible SEXP format_week_layout(SEXP x, SEXP firstday, SEXP format);
+attribute_visible SEXP parse_week_layout(SEXP x, SEXP firstday, SEXP format);
+
 // Parts of weeks (week_parts.cpp): week-year or week number, weeks built
 // from those two, and weeks shifted by whole numbers of weeks.
 attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);

@@ -62,7 +62,7 @@ test_that("bad input is refused with a message for users, never an internal one"
     quote(as_isoweek(c("2024-01-01", NA, "1/2/2024"))),
     quote(as_epiweek("2024-1-1")),
     quote(as_isoweek(19723)),
-    quote(as_isoweek(factor("2024-01-01"))),
+    quote(as_isoweek(factor("2024-1-1"))),
     quote(as_isoweek(NULL)),
     quote(as_isoweek(list(Sys.Date()))),
     quote(as_isoweek(structure("2024-01-01", class = "Date"))),

@@ -1,0 +1,163 @@
+# Week labels in other layouts, both ways: "202053", "2020 W53", "W53-2020".
+# A layout is text with %G for the week-year and %V for the two-digit week
+# number; the native routines do the per-element work, and the constructors
+# and format() call the two functions below.
+
+#' @param format `NULL` for `"YYYY-Www"` labels, or the layout to write them
+#'   in: a string that holds `%G` (the week-year) and `%V` (the two-digit
+#'   week number) once each, `%%` for a percent sign, and any other text,
+#'   written as it is.
+#' @section Other layouts:
+#' `format(x, format = "%G%V")` writes weeks as `"202053"`, the layout of
+#' many surveillance feeds; `format(x, format = "%G W%V")` as `"2020 W53"`.
+#' `%G` is written as in labels: four digits for years 0 to 9999, a sign and
+#' at least four digits for the others. The constructors read the same
+#' layouts back: `as_epiweek("202053", format = "%G%V")`. Other `%`
+#' directives (`%Y`, `%U`, `%W`, `%u`...) are refused rather than taken as
+#' text: they count years and weeks in other ways, and a label written with
+#' them would not read back as the same week.
+#'
+#' @section Writing weeks to files:
+#' `write.csv()` and `readr::write_csv()` write the labels, which the
+#' constructors read back. `data.table::fwrite()` writes the bare week
+#' indices instead, since it has no way for other packages to say how their
+#' classes are written: turn the weeks into labels first, and read them back
+#' with the constructor of their kind:
+#'
+#' ```
+#' data.table::fwrite(transform(counts, week = format(week)), path)
+#' back <- data.table::fread(path)
+#' back$week <- as_epiweek(back$week)
+#' ```
+#'
+#' @section JSON:
+#' With jsonlite loaded, `jsonlite::toJSON()` writes weeks as their labels,
+#' alone or in data frames and tibbles; so do the Shiny outputs, plumber
+#' APIs and htmlwidgets (`DT::datatable()`) that write their data with it.
+#' @examples
+#' # Other layouts, both ways
+#' format(as_epiweek(c("2020-W53", "2021-W01")), format = "%G%V")
+#' as_epiweek(c("202053", "202101"), format = "%G%V")
+#' as_isoweek("2020 W53", format = "%G W%V")
+#' @name week-labels
+NULL
+
+# Labels of the week vector `x` in the layout `format`, with the names of `x`.
+format_week_layout <- function(x, format) {
+  layout <- check_week_layout(format)
+  keep_names(native_format_week_layout(week_indices(x), week_firstday(x), layout), x)
+}
+
+# Week indices read from the text (or factor) `x` in the layout `format`, on
+# the grid of the zero-length week vector `template`. The first element that
+# doesn't follow the layout stops everything with a message that quotes it.
+read_week_layout <- function(x, format, template) {
+  layout <- check_week_layout(format)
+  read <- function(text) read_layout_text(text, layout, template)
+  if (is.factor(x)) return(read_week_levels(x, read))
+  if (is_missing_values(x)) return(rep(NA_integer_, length(x)))
+  if (!is.character(x) || is.object(x)) {
+    abort_argument(
+      bullets(sprintf("`x` must be text when `format` is given, not %s.", describe_class(x)),
+              i = "`format` is the layout of week text; leave it out for other input."),
+      "x"
+    )
+  }
+  read(x)
+}
+
+# The layout as the native routines take it: one UTF-8 string holding %G and
+# %V once each and no other directive but %%.
+check_week_layout <- function(format, arg = "format") {
+  check_string(format, arg)
+  if (!validEnc(format)) {
+    abort_argument(sprintf("`%s` must be text in a known encoding, not %s.", arg,
+                           describe_value(format)), arg)
+  }
+  directives <- regmatches(format, gregexpr("(?s)%(.|$)", format, perl = TRUE))[[1]]
+  unknown <- unique(directives[!directives %in% c("%G", "%V", "%%")])
+  if (length(unknown)) {
+    abort_argument(
+      bullets(sprintf("`%s` must be a week layout of %%G, %%V and text, not %s.", arg,
+                      quote_value(format)),
+              x = sprintf("%s is not a directive of week layouts.",
+                          paste0("`", unknown, "`", collapse = ", ")),
+              i = paste("Write %G for the week-year, %V for the two-digit week number and",
+                        "%% for a percent sign: %Y, %U and %W count years and weeks otherwise.")),
+      arg
+    )
+  }
+  if (sum(directives == "%G") != 1L || sum(directives == "%V") != 1L) {
+    abort_argument(
+      bullets(sprintf("`%s` must hold %%G and %%V once each, not %s.", arg, quote_value(format)),
+              i = "Write \"%G-W%V\" for \"2020-W53\", or \"%G%V\" for \"202053\", say."),
+      arg
+    )
+  }
+  enc2utf8(format)
+}
+
+read_layout_text <- function(x, layout, template) {
+  # A layout with text beyond ASCII is matched byte for byte in UTF-8.
+  if (grepl("[^ -~]", layout)) x <- enc2utf8(x)
+  read <- native_parse_week_layout(x, week_firstday(template), layout)
+  if (read$position > 0) abort_unreadable_layout(x, read, layout, template)
+  read$value
+}
+
+abort_unreadable_layout <- function(x, read, layout, template) {
+  position <- read$position
+  value <- x[[position]]
+  where <- sprintf("Element %.0f, %s,", position, quote_value(value))
+  # The week that holds 2021-02-04 (day 18662), shown in both forms.
+  firstday <- week_firstday(template)
+  example <- new_weeks((18662L + 4L - firstday) %/% 7L, template)
+  example <- c(format_week(example), native_format_week_layout(example, firstday, layout))
+  switch(
+    read$problem,
+    malformed = abort_kivund(
+      bullets(sprintf("`x` must hold weeks in the layout %s.", quote_value(layout)),
+              x = paste(where, "is not written that way."),
+              i = sprintf("Week %s is written %s.", example[[1]], quote_value(example[[2]]))),
+      "kivund_error_unreadable", position = position, value = value
+    ),
+    no_such_week = abort_kivund(
+      bullets("`x` must hold weeks that exist.",
+              x = sprintf("%s is not a week of %s: %.0f has %d.", where, week_kind(template),
+                          read$year, weeks_in_year(template, read$year))),
+      c("kivund_error_no_such_week", "kivund_error_unreadable"), position = position,
+      value = value
+    ),
+    out_of_range = abort_kivund(
+      bullets("`x` must hold weeks kivund can represent.",
+              x = paste(where, "is too far from 1970.")),
+      c("kivund_error_out_of_range", "kivund_error_unreadable"), position = position,
+      value = value
+    )
+  )
+}
+
+# A factor read through its levels: each level once. A level that can't be
+# read is reported against the first element that holds it, by reading the
+# elements themselves; levels that no element uses are not held against it.
+read_week_levels <- function(x, read) {
+  level_weeks <- tryCatch(read(levels(x)), error = function(e) NULL)
+  if (is.null(level_weeks)) return(read(as.character(x)))
+  level_weeks[as.integer(x)]
+}
+
+# Numbers could be weeks written YYYYWW, day counts, spreadsheet serials:
+# no guess is safe, so the message shows each conversion.
+abort_numeric_weeks <- function(x, template) {
+  kind <- kind_row(template)
+  abort_argument(
+    bullets(sprintf("`x` must be dates, date-times, weeks or text, not %s.", describe_class(x)),
+            i = sprintf("For weeks written as numbers such as 202053, write %s.",
+                        week_kinds$from_numbers[[kind]]),
+            i = sprintf("For text in another layout, give the layout: %s.",
+                        week_kinds$from_layout[[kind]]),
+            i = paste("For day counts, make dates first: as.Date(x, origin = \"1970-01-01\"),",
+                      "or origin = \"1899-12-30\" for spreadsheet date serials.")),
+    "x"
+  )
+}

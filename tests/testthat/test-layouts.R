@@ -1,0 +1,151 @@
+# Week labels in other layouts, written and read back.
+
+layout_kinds <- list(
+  iso = function(x, ...) as_isoweek(x, ...),
+  epi = function(x, ...) as_epiweek(x, ...),
+  wednesday = function(x, ...) as_yearweek(x, 3L, ...),
+  saturday = function(x, ...) as_yearweek(x, "Sat", ...)
+)
+
+# What a layout should give, built from the parts of each week by string
+# substitution: the year as in labels, the number on two digits.
+expected_layout <- function(weeks, layout) {
+  year <- week_year(weeks)
+  year_text <- ifelse(year >= 0 & year <= 9999, sprintf("%04d", year),
+                      sprintf("%s%04d", ifelse(year < 0, "-", "+"), abs(year)))
+  pieces <- regmatches(layout, gregexpr("%.|[^%]+", layout))[[1]]
+  out <- character(length(weeks))
+  for (piece in pieces) {
+    out <- paste0(out, switch(piece, "%G" = year_text, "%V" = sprintf("%02d", week_number(weeks)),
+                              "%%" = "%", piece))
+  }
+  out[is.na(weeks)] <- NA
+  out
+}
+
+new_like <- function(template, indices) structure(as.integer(indices), class = class(template))
+
+layouts <- c("%G-W%V", "%G%V", "%G W%V", "W%V-%G", "%G-%V", "%V/%G %%", "%%%G%V%%",
+             "week %V of %G", "S%V\u00b7%G")
+
+test_that("every week of 1990 to 2030 goes out and back in every layout and kind", {
+  for (kind in names(layout_kinds)) {
+    make <- layout_kinds[[kind]]
+    weeks <- seq(make(as.Date("1990-01-01")), make(as.Date("2030-12-31")), by = 1)
+    weeks <- c(weeks, weeks[NA_integer_])
+    for (layout in layouts) {
+      info <- paste(kind, layout)
+      text <- format(weeks, format = layout)
+      expect_identical(text, expected_layout(weeks, layout), info = info)
+      expect_identical(make(text, format = layout), weeks, info = info)
+    }
+    expect_identical(format(weeks, format = "%G-W%V"), format(weeks), info = kind)
+  }
+})
+
+test_that("years beyond 0 to 9999 are written with a sign and read back, even next to digits", {
+  ends <- c(-.Machine$integer.max, -1e6L, 1e6L, .Machine$integer.max)
+  for (kind in names(layout_kinds)) {
+    weeks <- new_like(layout_kinds[[kind]](NA), ends)
+    for (layout in c("%G%V", "%V%G", "%G W%V", "%G0%V")) {
+      text <- format(weeks, format = layout)
+      expect_identical(text, expected_layout(weeks, layout), info = paste(kind, layout))
+      expect_identical(layout_kinds[[kind]](text, format = layout), weeks,
+                       info = paste(kind, layout))
+    }
+  }
+  # A sign with four digits is the same year as four digits alone.
+  expect_identical(as_isoweek("+202105", format = "%G%V"), as_isoweek("2021-W05"))
+  expect_identical(format(as_isoweek(c("-0001-W52", "+10000-W01")), format = "%G%V"),
+                   c("-000152", "+1000001"))
+})
+
+test_that("names and NA are kept both ways, and factors are read through their levels", {
+  w <- as_epiweek(c(a = "2020-W53", b = NA, c = "2021-W01"))
+  expect_identical(format(w, format = "%G%V"), c(a = "202053", b = NA, c = "202101"))
+  expect_identical(as.character(w, format = "%G%V"), format(w, format = "%G%V"))
+  expect_identical(as_epiweek(c(a = "202053", b = NA, c = "202101"), format = "%G%V"), w)
+  expect_identical(as_epiweek(NA, format = "%G%V"), as_epiweek(NA))
+  expect_identical(format(unname(w)[0], format = "%G%V"), character())
+  # Text beyond ASCII matches whatever encoding it is marked with.
+  accented <- "S%V\u00e9%G"
+  latin1 <- iconv(format(w, format = accented), "UTF-8", "latin1")
+  expect_identical(Encoding(latin1[[1]]), "latin1")
+  expect_identical(as_epiweek(latin1, format = accented), w)
+
+  levels_first <- factor(c("2021-W01", "2020-W53", NA, "2021-W01"),
+                         levels = c("2021-W01", "2020-W53"))
+  expect_identical(as_epiweek(levels_first), as_epiweek(as.character(levels_first)))
+  expect_identical(as_isoweek(factor(c("202101", "202053")), format = "%G%V"),
+                   as_isoweek(c("2021-W01", "2020-W53")))
+  # A level no element uses is not held against the factor; a used one is,
+  # against the first element that holds it.
+  unused <- factor("2021-W01", levels = c("2021-W01", "nonsense"))
+  expect_identical(as_isoweek(unused), as_isoweek("2021-W01"))
+  used <- factor(c("2021-W01", "2021-W02", "bad", "bad"))
+  err <- expect_error(as_isoweek(used), class = "kivund_error_unreadable")
+  expect_identical(err[c("position", "value")], list(position = 3, value = "bad"))
+  err <- expect_error(as_isoweek(used, format = "%G-W%V"), class = "kivund_error_unreadable")
+  expect_identical(err$position, 3)
+})
+
+test_that("text that doesn't follow the layout names its first bad element", {
+  cases <- data.frame(
+    kind = c("iso", "iso", "iso", "iso", "iso", "iso", "epi", "iso", "iso", "iso", "iso",
+             "iso", "epi", "iso", "iso"),
+    layout = c("%G%V", "%G%V", "%G W%V", "%G W%V", "%G-%V", "%G%V", "W%V-%G", "%G%V", "%G%V",
+               "%G%V", "%G%V", "%G W%V", "%G%V", "%G%V", "%G%V"),
+    text = c("20211", "2021011", "2021-W01", "2021 w01", "2021-1", " 202101", "W53-2021",
+             "202153", "202100", "+20211", "+99999999901", "2021 W01 ", "2021ab",
+             "\uff12\uff10\uff12\uff1101", ""),
+    class = c("unreadable", "unreadable", "unreadable", "unreadable", "unreadable", "unreadable",
+              "no_such_week", "no_such_week", "no_such_week", "unreadable", "out_of_range",
+              "unreadable", "unreadable", "unreadable", "unreadable"),
+    stringsAsFactors = FALSE
+  )
+  for (i in seq_len(nrow(cases))) {
+    good <- format(layout_kinds[[cases$kind[i]]]("2021-01-11"), format = cases$layout[i])
+    text <- c(good, NA, cases$text[i], "also bad")
+    err <- expect_error(layout_kinds[[cases$kind[i]]](text, format = cases$layout[i]),
+                        class = paste0("kivund_error_", cases$class[i]), info = cases$text[i])
+    expect_s3_class(err, "kivund_error_unreadable")
+    expect_identical(err$position, 3, info = cases$text[i])
+    expect_identical(err$value, cases$text[i], info = cases$text[i])
+  }
+  # Week 53 is there in the years that have it, and only for the kinds that do.
+  expect_identical(format(as_epiweek("202053", format = "%G%V")), "2020-W53")
+  expect_error(as_epiweek("201553", format = "%G%V"), class = "kivund_error_no_such_week")
+  expect_identical(format(as_isoweek("201553", format = "%G%V")), "2015-W53")
+})
+
+test_that("layouts are checked: %G and %V once each, no other directive", {
+  w <- as_isoweek("2021-W05")
+  bad <- list("%G", "%V", "%G%G%V", "%G%V%V", "%Y-W%V", "%G-W%U", "%G%V%", "%G %V %u", "",
+              NA_character_, c("%G%V", "%G-%V"), 202105)
+  for (format in bad) {
+    err <- expect_error(format(w, format = format), class = "kivund_error_argument",
+                        info = deparse(format))
+    expect_identical(err$arg, "format")
+    expect_error(as_isoweek("2021-W05", format = format), class = "kivund_error_argument",
+                 info = deparse(format))
+  }
+  err <- expect_error(as_epiweek(as.Date("2021-01-01"), format = "%G%V"),
+                      class = "kivund_error_argument")
+  expect_identical(err$arg, "format")
+})
+
+test_that("numbers are refused with the conversions to write instead", {
+  for (value in list(202053, 202053L, c(18000, 18001), 44197.5)) {
+    err <- expect_error(as_epiweek(value), class = "kivund_error_argument")
+    expect_identical(err$arg, "x")
+    expect_match(conditionMessage(err), "make_epiweek(x %/% 100, x %% 100)", fixed = TRUE)
+  }
+  expect_match(conditionMessage(expect_error(as_yearweek(202053, "Sat"))),
+               "make_yearweek(x %/% 100, x %% 100, firstday = 6)", fixed = TRUE)
+  # What the message says to write works.
+  x <- 202053
+  expect_identical(make_epiweek(x %/% 100, x %% 100),
+                   as_epiweek(as.character(x), format = "%G%V"))
+  # All-NA numbers are still missing weeks.
+  expect_identical(as_isoweek(NA_real_), as_isoweek(NA))
+})
