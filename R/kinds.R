@@ -98,9 +98,3 @@ week_indices <- function(x) {
   }
   x
 }
-
-keep_names <- function(result, x) {
-  nm <- names(x)
-  if (!is.null(nm)) names(result) <- nm
-  result
-}

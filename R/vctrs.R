@@ -41,4 +41,3 @@ ptype_abbr_week <- function(x, ...) week_kind_abbr(x)
 
 ptype_full_week <- function(x, ...) week_kind_full(x)
 
-`%||%` <- function(x, y) if (is.null(x)) y else x
