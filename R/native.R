@@ -19,10 +19,32 @@ native_group_dates <- function(dates, template) {
   .Call(C_as_grouped_week_from_date, dates, oldClass(template)[[1L]], week_firstday(template))
 }
 
-# The same for a plain Date vector, with its names; NULL for anything else,
-# so that the constructors' fast road costs one call.
-native_group_plain_dates <- function(x, type, firstday) {
-  .Call(C_as_grouped_week_from_plain_date, x, type, firstday)
+# The constructor generics, with their road for plain Dates: one native
+# call that groups a plain Date vector with its names, or returns NULL for
+# any other input, which then goes to the constructor's methods. The call
+# stands in the generic itself: on ten dates one more function call would
+# cost more than the grouping. Year-weeks take their firstday as an
+# argument; the other kinds have theirs fixed.
+constructor_generic <- function(generic, type, firstday = NULL) {
+  force(generic)
+  force(type)
+  if (is.null(firstday)) {
+    return(function(x, firstday = 1L, ...) {
+      if (...length() == 0L) {
+        weeks <- .Call(C_as_grouped_week_from_plain_date, x, type, check_firstday(firstday))
+        if (!is.null(weeks)) return(weeks)
+      }
+      UseMethod(generic)
+    })
+  }
+  force(firstday)
+  function(x, ...) {
+    if (nargs() == 1L) {
+      weeks <- .Call(C_as_grouped_week_from_plain_date, x, type, firstday)
+      if (!is.null(weeks)) return(weeks)
+    }
+    UseMethod(generic)
+  }
 }
 
 # The integer-stored Date that starts each week.

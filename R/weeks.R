@@ -53,6 +53,7 @@
 #'   is epi week 2025-W53), and grids that start their years days apart
 #'   number their weeks differently all year.
 #'
+#' @include native.R
 #' @seealso [make_isoweek()] to build weeks from a year and a week number,
 #'   [week_start()] for the dates back, [format()][week-labels] for labels.
 #' @examples
@@ -67,39 +68,22 @@
 #'
 #' # A date-time's own time zone decides its day
 #' as_isoweek(as.POSIXct("2021-01-03 23:30", tz = "America/New_York"))
+#' @usage
+#' as_isoweek(x, ...)
+#' as_epiweek(x, ...)
+#' as_yearweek(x, firstday = 1L, ...)
 #' @evalRd week_rd_aliases("week-constructors")
 #' @name week-constructors
 NULL
 
 #' @rdname week-constructors
 #' @export
-as_isoweek <- function(x, ...) {
-  # Plain Dates are recognised and grouped in one native call, NULL meaning
-  # "not a plain Date": on short vectors method dispatch and R-level checks
-  # would cost more than the grouping itself.
-  if (...length() == 0L) {
-    weeks <- native_group_plain_dates(x, "kivund_isoweek", 1L)
-    if (!is.null(weeks)) return(weeks)
-  }
-  UseMethod("as_isoweek")
-}
+as_isoweek <- constructor_generic("as_isoweek", "kivund_isoweek", 1L)
 
 #' @rdname week-constructors
 #' @export
-as_epiweek <- function(x, ...) {
-  if (...length() == 0L) {
-    weeks <- native_group_plain_dates(x, "kivund_epiweek", 7L)
-    if (!is.null(weeks)) return(weeks)
-  }
-  UseMethod("as_epiweek")
-}
+as_epiweek <- constructor_generic("as_epiweek", "kivund_epiweek", 7L)
 
 #' @rdname week-constructors
 #' @export
-as_yearweek <- function(x, firstday = 1L, ...) {
-  if (...length() == 0L) {
-    weeks <- native_group_plain_dates(x, "kivund_yearweek", check_firstday(firstday))
-    if (!is.null(weeks)) return(weeks)
-  }
-  UseMethod("as_yearweek")
-}
+as_yearweek <- constructor_generic("as_yearweek", "kivund_yearweek")

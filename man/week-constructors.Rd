@@ -8,6 +8,10 @@
 \title{Group dates into weeks}
 \usage{
 as_isoweek(x, ...)
+as_epiweek(x, ...)
+as_yearweek(x, firstday = 1L, ...)
+
+as_isoweek(x, ...)
 
 as_epiweek(x, ...)
 
