@@ -26,25 +26,27 @@ native_group_dates <- function(dates, template) {
 # cost more than the grouping. Year-weeks take their firstday as an
 # argument; the other kinds have theirs fixed.
 constructor_generic <- function(generic, type, firstday = NULL) {
-  force(generic)
-  force(type)
-  if (is.null(firstday)) {
-    return(function(x, firstday = 1L, ...) {
+  definition <- if (is.null(firstday)) {
+    bquote(function(x, firstday = 1L, ...) {
       if (...length() == 0L) {
-        weeks <- .Call(C_as_grouped_week_from_plain_date, x, type, check_firstday(firstday))
+        weeks <- .Call(C_as_grouped_week_from_plain_date, x, .(type), check_firstday(firstday))
         if (!is.null(weeks)) return(weeks)
       }
-      UseMethod(generic)
+      UseMethod(.(generic))
+    })
+  } else {
+    bquote(function(x, ...) {
+      if (nargs() == 1L) {
+        weeks <- .Call(C_as_grouped_week_from_plain_date, x, .(type), .(firstday))
+        if (!is.null(weeks)) return(weeks)
+      }
+      UseMethod(.(generic))
     })
   }
-  force(firstday)
-  function(x, ...) {
-    if (nargs() == 1L) {
-      weeks <- .Call(C_as_grouped_week_from_plain_date, x, type, firstday)
-      if (!is.null(weeks)) return(weeks)
-    }
-    UseMethod(generic)
-  }
+  # The generic is made in the namespace itself (with its constants written
+  # in), so that the S3 methods registered for it, by kivund or by other
+  # packages, are where R looks for them.
+  eval(definition, parent.env(environment()))
 }
 
 # The integer-stored Date that starts each week.
