@@ -22,15 +22,19 @@ week_part_expression <- function(ops, start, what) {
          end = ops$add_days(start, 6L),
          year = ops$week_year(start),
          number = ops$week_number(start),
-         label = ops$label(ops$week_year(start), ops$week_number(start)))
+         label = ops$week_label(start))
 }
 
-# The dialects' building blocks. `week_year` and `week_number` take a week
-# start; unless the dialect says otherwise, they read the week's fourth day.
-# `safe` asks for the forms that hold up to the last day of the engine's
-# date range, where the fourth day of the last week is past it (longer
-# SQL, for the functions created once; week_sql() writes the short forms).
-sql_ops <- function(dialect, safe = FALSE) {
+# The dialects' building blocks, completed by the parts of a week start:
+# its year and number, read from the week's fourth day, and its label.
+#
+# `safe` asks for forms that hold to the ends of the engine's date range,
+# for the functions created once in PostgreSQL and DuckDB (week_sql() writes
+# the short forms): the short forms where they hold, and the long forms of
+# long_parts() elsewhere, or the calls in `far` that compute them (so that
+# PostgreSQL's planner doesn't cost, and JIT-compile, the long forms inlined
+# into every query).
+sql_ops <- function(dialect, safe = FALSE, far = NULL) {
   ops <- switch(dialect,
                 postgres = postgres_ops(),
                 duckdb = duckdb_ops(),
@@ -42,11 +46,35 @@ sql_ops <- function(dialect, safe = FALSE) {
                 bigquery = bigquery_ops(),
                 snowflake = snowflake_ops(),
                 abort_internal(sprintf("no SQL for dialect %s", dialect)))
-  if (safe) return(safe_parts(ops))
-  ops[["week_year"]] <- function(s) ops$int(ops$calendar_year(ops$add_days(s, 3L)))
-  ops[["week_number"]] <- function(s) {
-    ops$int(ops$idiv(sprintf("(%s + 6)", ops$day_of_year(ops$add_days(s, 3L))), "7"))
+  fourth <- function(s) ops$add_days(s, 3L)
+  year <- function(s) ops$int(ops$calendar_year(fourth(s)))
+  number <- function(s) ops$int(ops$idiv(sprintf("(%s + 6)", ops$day_of_year(fourth(s))), "7"))
+  label <- function(s) {
+    full <- ops$label(year(s), number(s))
+    if (is.null(ops$four_digits)) return(full)
+    # Most weeks, the cheap way; the full form handles any year.
+    sprintf("(CASE WHEN %s BETWEEN DATE '0001-01-01' AND DATE '9999-12-31' THEN %s ELSE %s END)",
+            fourth(s), ops$four_digits(fourth(s), number(s)), full)
   }
+  if (safe) {
+    if (is.null(far)) far <- long_parts(ops)
+    short_year <- year
+    short_number <- number
+    year <- function(s) {
+      sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_year(s), far$year(s))
+    }
+    number <- function(s) {
+      sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_number(s), far$number(s))
+    }
+    # Weeks whose fourth day falls in the years 1 to 9999.
+    label <- function(s) {
+      sprintf("(CASE WHEN %s BETWEEN (DATE '0001-01-01' - 3) AND DATE '9999-12-28' THEN %s ELSE %s END)",
+              s, ops$four_digits(fourth(s), short_number(s)), far$label(s))
+    }
+  }
+  ops[["week_year"]] <- year
+  ops[["week_number"]] <- number
+  ops[["week_label"]] <- label
   ops
 }
 
@@ -66,27 +94,40 @@ arithmetic_start <- function(d, f) {
           d, f)
 }
 
-# The fourth day of the week that starts on `s` is day doy(s) + 3 of s's
+# The long forms. The fourth day of the week that starts on `s` is day doy(s) + 3 of s's
 # year, or of the next year when that passes the year's end. Counting from
 # s itself, not from the date s + 3, keeps the last weeks of the engines'
 # date ranges free of overflow.
-safe_parts <- function(ops) {
+long_parts <- function(ops) {
+  calendar_year <- if (is.null(ops$exact_year)) ops$calendar_year else ops$exact_year
+  day_of_year <- if (is.null(ops$exact_year)) ops$day_of_year else ops$exact_day_of_year
   fourth <- function(s) {
-    year <- ops$calendar_year(s)
+    year <- calendar_year(s)
     length <- sprintf(paste("(CASE WHEN (%1$s %% 4 = 0 AND %1$s %% 100 <> 0) OR %1$s %% 400 = 0",
                             "THEN 366 ELSE 365 END)"), year)
-    list(year = year, day = sprintf("(%s + 3)", ops$day_of_year(s)), length = length)
+    list(year = year, day = sprintf("(%s + 3)", day_of_year(s)), length = length)
   }
-  ops[["week_year"]] <- function(s) {
-    p <- fourth(s)
-    sprintf("(%s + CASE WHEN %s > %s THEN 1 ELSE 0 END)", p$year, p$day, p$length)
+  parts <- list(
+    year = function(s) {
+      p <- fourth(s)
+      sprintf("(%s + CASE WHEN %s > %s THEN 1 ELSE 0 END)", p$year, p$day, p$length)
+    },
+    number = function(s) {
+      p <- fourth(s)
+      day <- sprintf("(CASE WHEN %1$s > %2$s THEN %1$s - %2$s ELSE %1$s END)", p$day, p$length)
+      sprintf("(%s + 1)", ops$idiv(sprintf("(%s - 1)", day), "7"))
+    }
+  )
+  parts$label <- function(s) ops$label(parts$year(s), parts$number(s))
+  parts
+}
+
+# "YYYY-Www" of a fourth day `x` in years 1 to 9999, and a week number.
+four_digits <- function(year, text) {
+  function(x, number) {
+    sprintf("(lpad(CAST(%s AS %s), 4, '0') || '-W' || lpad(CAST(%s AS %s), 2, '0'))",
+            year(x), text, number, text)
   }
-  ops[["week_number"]] <- function(s) {
-    p <- fourth(s)
-    day <- sprintf("(CASE WHEN %1$s > %2$s THEN %1$s - %2$s ELSE %1$s END)", p$day, p$length)
-    sprintf("(%s + 1)", ops$idiv(sprintf("(%s - 1)", day), "7"))
-  }
-  ops
 }
 
 # "YYYY-Www", with years outside 0 to 9999 as a sign and four digits or
@@ -113,13 +154,23 @@ postgres_ops <- function() {
     add_days = function(s, n) sprintf("(%s + %d)", s, n),
     # PostgreSQL counts 1 BC as year -1, while kivund, like ISO 8601,
     # counts it as year 0.
+    # date_part() reads a date as a timestamp, in double precision: faster
+    # than EXTRACT()'s numeric, but only up to 294276 AD, the timestamps'
+    # range. The forms that hold to the dates' end use EXTRACT().
     calendar_year = function(d) {
+      sprintf("(date_part('year', %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
+    },
+    day_of_year = function(d) sprintf("date_part('doy', %s)::integer", d),
+    exact_year = function(d) {
       sprintf("(EXTRACT(YEAR FROM %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
     },
-    day_of_year = function(d) sprintf("EXTRACT(DOY FROM %s)::integer", d),
+    exact_day_of_year = function(d) sprintf("EXTRACT(DOY FROM %s)::integer", d),
     idiv = function(a, b) sprintf("(%s / %s)", a, b),
     int = identity,
-    label = wide_label("text")
+    label = wide_label("text"),
+    four_digits = four_digits(function(x) sprintf("date_part('year', %s)::integer", x), "text"),
+    # The last week start whose fourth day date_part() reads.
+    last_short = "DATE '294276-12-28'"
   )
 }
 
@@ -133,7 +184,9 @@ duckdb_ops <- function() {
     # `/` divides in floating point; `//` is integer division.
     idiv = function(a, b) sprintf("(%s // %s)", a, b),
     int = identity,
-    label = wide_label("VARCHAR")
+    label = wide_label("VARCHAR"),
+    four_digits = four_digits(function(x) sprintf("year(%s)", x), "VARCHAR"),
+    last_short = "DATE '5881580-07-07'"
   )
 }
 
@@ -149,7 +202,8 @@ standard_ops <- function() {
     day_of_year = function(d) sprintf("CAST(EXTRACT(DOY FROM %s) AS INTEGER)", d),
     idiv = function(a, b) sprintf("(%s / %s)", a, b),
     int = identity,
-    label = wide_label("VARCHAR")
+    label = wide_label("VARCHAR"),
+    four_digits = four_digits(function(x) sprintf("EXTRACT(YEAR FROM %s)", x), "VARCHAR")
   )
 }
 

@@ -156,8 +156,14 @@ firstday_arms <- function(keys = firstday_names()) {
 # --- PostgreSQL ----------------------------------------------------------------
 
 postgres_catalogue <- function(prefix) {
-  ops <- sql_ops("postgres", safe = TRUE)
   q <- function(name) paste0(prefix, name)
+  # The weeks at the far ends of the range, computed in PL/pgSQL helpers
+  # that the planner leaves as calls.
+  far <- list(year = function(s) sprintf("%s(%s)", q("kivund_far_year"), s),
+              number = function(s) sprintf("%s(%s)", q("kivund_far_number"), s),
+              label = function(s) sprintf("%s(%s)", q("kivund_far_label"), s))
+  ops <- sql_ops("postgres", safe = TRUE, far = far)
+  long <- long_parts(ops)
   entries <- list()
   add <- function(name, args, returns, body, volatility = "IMMUTABLE", language = "sql") {
     signature <- paste(names(args), args, collapse = ", ")
@@ -183,6 +189,12 @@ postgres_catalogue <- function(prefix) {
   add("kivund_firstday", c(firstday = "text"), "integer", sprintf(
     "CASE lower(firstday) %s ELSE %s(quote_literal(firstday)) END",
     firstday_arms(), q("kivund_firstday_error")))
+
+  far_types <- c(year = "integer", number = "integer", label = "text")
+  for (part in names(far_types)) {
+    add(paste0("kivund_far_", part), c(s = "date"), far_types[[part]], language = "plpgsql",
+        body = sprintf("BEGIN RETURN %s; END;", long[[part]]("s")))
+  }
 
   # The date forms, then timestamps through them.
   starts <- list(as_isoweek = "1", as_epiweek = "7")

@@ -20,6 +20,7 @@ for (engine in function_engines) {
   test_that(paste(engine, "takes firstday as R does, and refuses what R refuses"), {
     con <- engine_connection(engine)
     on.exit(disconnect(con))
+    DBI::dbWriteTable(con, "kivund_one", data.frame(one = 1L), overwrite = TRUE)
     # 2021-01-01 is a Friday: its Wednesday week starts on 2020-12-30.
     got <- select_row(con, a = "as_yearweek(DATE '2021-01-01', 3)",
                       b = "as_yearweek(DATE '2021-01-01', 'wed')",
@@ -30,12 +31,20 @@ for (engine in function_engines) {
     expect_identical(as_days(got$e), as.Date("2020-12-27"), info = engine)
     for (bad in c("0", "8", "-1", "100", "'xyz'", "'we'", "'3'"[!engine %in% c("duckdb", "mariadb")])) {
       message <- query_error(con, sprintf("SELECT as_yearweek(DATE '2021-01-01', %s) AS w", bad))
+      # RMariaDB loses the server's message when an error comes as rows are
+      # sent; raised in WHERE, before any row, it arrives.
+      if (engine == "mariadb") {
+        expect_false(is.null(message), info = paste(engine, bad))
+        message <- query_error(con, sprintf(
+          "SELECT 1 AS w FROM kivund_one WHERE as_yearweek(DATE '2021-01-01', %s) IS NOT NULL", bad))
+      }
       expect_match(message, "`firstday` must be a weekday", fixed = TRUE,
                    info = paste(engine, bad))
     }
     # A firstday column is checked row by row.
     DBI::dbWriteTable(con, "kivund_firstdays", data.frame(f = c(1L, 9L)), overwrite = TRUE)
-    expect_match(query_error(con, "SELECT as_yearweek(DATE '2021-01-01', f) AS w FROM kivund_firstdays"),
+    expect_match(query_error(con, paste("SELECT f FROM kivund_firstdays",
+                                        "WHERE as_yearweek(DATE '2021-01-01', f) IS NOT NULL")),
                  "`firstday` must be a weekday", fixed = TRUE, info = engine)
     nulls <- select_row(con, a = "as_isoweek(NULL)", b = "as_epiweek(NULL)",
                         c = "as_yearweek(NULL, 3)", d = "as_yearweek(DATE '2021-01-01', NULL)",
@@ -62,10 +71,12 @@ for (engine in function_engines) {
   test_that(paste(engine, "functions are created twice harmlessly, dropped, and schema-quoted"), {
     con <- database_engines[[engine]]$connect()
     on.exit(disconnect(con))
-    names <- c("kivund_firstday", "as_isoweek", "as_epiweek", "as_yearweek", "week_label",
-               "week_year", "week_number", "week_end")
+    names <- c("as_isoweek", "as_epiweek", "as_yearweek", "week_label", "week_year",
+               "week_number", "week_end")
     created <- create_week_functions(con)
-    expect_setequal(setdiff(created, "kivund_firstday_error"), names)
+    # Beside the functions, helpers named kivund_*.
+    expect_setequal(created[!startsWith(created, "kivund_")], names)
+    expect_true("kivund_firstday" %in% created)
     create_week_functions(con)
     expect_identical(select_row(con, l = "week_label(as_isoweek(DATE '2021-01-01'))")$l, "2020-W53")
     expect_setequal(drop_week_functions(con), created)
@@ -134,13 +145,14 @@ test_that("PostgreSQL reads timestamptz in the session's time zone, and inlines 
   expect_identical(as_days(c(utc$w, auckland$w)), as.Date(c("2020-12-28", "2021-01-04")))
   expect_identical(c(utc$l, auckland$l), c("2020-W53", "2021-W01"))
   # The planner inlines the functions: the plan shows their arithmetic, not
-  # calls to them.
+  # calls to them (only to the helpers of the rare branches: a wrong
+  # firstday, the weeks outside the years 1 to 9999).
   DBI::dbExecute(con, "CREATE TEMPORARY TABLE kivund_plan (d date, t timestamptz)")
   for (expression in c("as_yearweek(d, 'wed')", "week_label(as_epiweek(d))", "week_label(d, 3)",
                        "week_number(t, 'sun')")) {
     plan <- paste(DBI::dbGetQuery(con, paste("EXPLAIN VERBOSE SELECT", expression,
                                               "FROM kivund_plan"))[[1]], collapse = "\n")
-    expect_no_match(plan, "(as_[a-z]+week|week_[a-z]+|kivund_[a-z_]+)\\(", info = expression)
+    expect_no_match(plan, "(as_[a-z]+week|week_[a-z]+)\\(", info = expression)
   }
 })
 
