@@ -297,7 +297,10 @@ mysql_catalogue <- function(prefix) {
     "IF day IS NULL THEN SET message = CONCAT('%s ', QUOTE(firstday), '.');",
     "SIGNAL SQLSTATE '22023' SET MESSAGE_TEXT = message; END IF;",
     "RETURN day; END"), firstday_arms(c(numbers, firstday_names())), firstday_message))
-  f <- sprintf("%s(firstday)", q("kivund_firstday"))
+  # The names are looked up inline; only NULL and wrong values reach the
+  # helper, whose calls cost MariaDB far more than a CASE.
+  f <- sprintf("(CASE LOWER(firstday) %s ELSE %s(firstday) END)",
+               firstday_arms(c(numbers, firstday_names())), q("kivund_firstday"))
   ret <- function(x) paste("RETURN", x)
   list(
     firstday,
