@@ -117,3 +117,23 @@ write_days <- function(con, name, days) {
   DBI::dbWriteTable(con, name, frame, overwrite = TRUE)
   suppressWarnings(dplyr::tbl(con, name))
 }
+
+# identical(got, want) over many days, with a short message on failure: how
+# many days differ and the first of them (a diff of 70,000 values would
+# take longer than the test).
+expect_same_days <- function(got, want, days, info = NULL) {
+  same <- identical(got, want)
+  message <- ""
+  if (!same) {
+    if (length(got) != length(want)) {
+      message <- sprintf("%d values, not %d", length(got), length(want))
+    } else {
+      differ <- which(is.na(got) != is.na(want) | (!is.na(got) & as.character(got) != as.character(want)))
+      first <- if (length(differ)) differ[1] else 1L
+      message <- sprintf("%d of %d differ (or differ in type: %s vs %s); first on %s: %s, not %s",
+                         length(differ), length(got), typeof(got), typeof(want),
+                         format(days[first]), format(got[first]), format(want[first]))
+    }
+  }
+  testthat::expect(same, paste(c(info, message), collapse = ": "))
+}

@@ -18,15 +18,15 @@ function_call <- function(kind) {
 
 expect_weeks <- function(got, days, kind, info, integers = TRUE) {
   w <- kind$r(days)
-  expect_identical(as_days(got$start), week_start(w), info = info)
-  expect_identical(as_days(got$end), week_end(w), info = info)
-  expect_identical(got$label, format(w), info = info)
+  expect_same_days(as_days(got$start), week_start(w), days, info)
+  expect_same_days(as_days(got$end), week_end(w), days, info)
+  expect_same_days(got$label, format(w), days, info)
   if (integers) {
-    expect_identical(got$year, week_year(w), info = info)
-    expect_identical(got$number, week_number(w), info = info)
+    expect_same_days(got$year, week_year(w), days, info)
+    expect_same_days(got$number, week_number(w), days, info)
   } else {
-    expect_identical(as.integer(got$year), week_year(w), info = info)
-    expect_identical(as.integer(got$number), week_number(w), info = info)
+    expect_same_days(as.integer(got$year), week_year(w), days, info)
+    expect_same_days(as.integer(got$number), week_number(w), days, info)
   }
 }
 
@@ -47,7 +47,7 @@ for (engine in names(database_engines)) {
                          year = !!part("year"), number = !!part("number")) %>%
         dplyr::arrange(d) %>%
         dplyr::collect()
-      expect_identical(as_days(got$d), days, info = paste(engine, name))
+      expect_same_days(as_days(got$d), days, days, paste(engine, name))
       # Years and numbers come back as each engine's integer type.
       expect_weeks(got, days, k, paste(engine, name), integers = FALSE)
     }
