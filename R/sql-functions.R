@@ -46,7 +46,11 @@
 #'   convert as their date (in the session's `time_zone` for `TIMESTAMP`).
 #'   Stored functions have one signature each, so `week_label()` and its
 #'   siblings take a week start only: write `week_label(as_isoweek(d))`. A
-#'   wrong `firstday` is SQLSTATE 22023. The server needs the right to create
+#'   wrong `firstday` is SQLSTATE 22023 (RMariaDB may report it without its
+#'   text when it arises as rows are sent). Stored functions are interpreted,
+#'   a few microseconds a call: to count millions of rows, [week_sql()]'s
+#'   expressions run at the speed of MariaDB's own date functions. The
+#'   server needs the right to create
 #'   routines, and, with binary logging on, `log_bin_trust_function_creators`
 #'   or the `SUPER` privilege.
 #'

@@ -73,7 +73,11 @@ wrong \code{firstday} calls DuckDB's \code{error()}.
 convert as their date (in the session's \code{time_zone} for \code{TIMESTAMP}).
 Stored functions have one signature each, so \code{week_label()} and its
 siblings take a week start only: write \code{week_label(as_isoweek(d))}. A
-wrong \code{firstday} is SQLSTATE 22023. The server needs the right to create
+wrong \code{firstday} is SQLSTATE 22023 (RMariaDB may report it without its
+text when it arises as rows are sent). Stored functions are interpreted,
+a few microseconds a call: to count millions of rows, \code{\link[=week_sql]{week_sql()}}'s
+expressions run at the speed of MariaDB's own date functions. The
+server needs the right to create
 routines, and, with binary logging on, \code{log_bin_trust_function_creators}
 or the \code{SUPER} privilege.
 }

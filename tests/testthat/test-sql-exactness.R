@@ -42,10 +42,10 @@ for (engine in names(database_engines)) {
     for (name in names(sql_kinds)) {
       k <- sql_kinds[[name]]
       part <- function(what) week_sql("d", k$kind, k$firstday, con = con, what = what)
-      got <- table %>%
+      got <- table |>
         dplyr::transmute(d, start = !!part("start"), end = !!part("end"), label = !!part("label"),
-                         year = !!part("year"), number = !!part("number")) %>%
-        dplyr::arrange(d) %>%
+                         year = !!part("year"), number = !!part("number")) |>
+        dplyr::arrange(d) |>
         dplyr::collect()
       expect_same_days(as_days(got$d), days, days, paste(engine, name))
       # Years and numbers come back as each engine's integer type.
@@ -64,21 +64,21 @@ for (engine in function_engines) {
     table <- write_days(con, "kivund_days", days)
     for (name in names(sql_kinds)) {
       k <- sql_kinds[[name]]
-      got <- table %>%
-        dplyr::mutate(start = !!function_call(k)) %>%
+      got <- table |>
+        dplyr::mutate(start = !!function_call(k)) |>
         dplyr::mutate(end = week_end(start), label = week_label(start),
-                      year = week_year(start), number = week_number(start)) %>%
-        dplyr::arrange(d) %>%
+                      year = week_year(start), number = week_number(start)) |>
+        dplyr::arrange(d) |>
         dplyr::collect()
       expect_weeks(got, days, k, paste(engine, name))
       if (engine == "mariadb") next
       # The week that holds each day, from the day itself and the grid.
       f <- k$firstday
-      got <- table %>%
+      got <- table |>
         dplyr::transmute(d, start = as_yearweek(d, !!f), end = week_end(d, !!f),
                          label = week_label(d, !!f), year = week_year(d, !!f),
-                         number = week_number(d, !!f)) %>%
-        dplyr::arrange(d) %>%
+                         number = week_number(d, !!f)) |>
+        dplyr::arrange(d) |>
         dplyr::collect()
       expect_weeks(got, days, k, paste(engine, name, "from the day"))
     }

@@ -110,12 +110,12 @@ for (engine in function_engines) {
     DBI::dbWriteTable(con, "kivund_cases", cases, overwrite = TRUE)
     # (RPostgreSQL warns that dbplyr talks to it through an older interface.)
     cases_db <- suppressWarnings(dplyr::tbl(con, "kivund_cases"))
-    counts <- cases_db %>%
-      dplyr::mutate(week = as_epiweek(onset)) %>%
-      dplyr::count(week) %>%
-      dplyr::mutate(label = week_label(week)) %>%
-      dplyr::filter(week >= as_epiweek(!!as.Date("2020-12-27"))) %>%
-      dplyr::arrange(week) %>%
+    counts <- cases_db |>
+      dplyr::mutate(week = as_epiweek(onset)) |>
+      dplyr::count(week) |>
+      dplyr::mutate(label = week_label(week)) |>
+      dplyr::filter(week >= as_epiweek(!!as.Date("2020-12-27"))) |>
+      dplyr::arrange(week) |>
       dplyr::collect()
     weeks <- as_epiweek(cases$onset)
     expected <- table(weeks[weeks >= as_epiweek(as.Date("2020-12-27"))])
@@ -123,12 +123,12 @@ for (engine in function_engines) {
     expect_identical(as_epiweek(as_days(counts$week)), as_epiweek(names(expected)))
     expect_identical(as.integer(counts$n), as.vector(expected))
     # A join on weeks computed on both sides.
-    by_region <- cases_db %>% dplyr::transmute(week = as_epiweek(onset), region) %>% dplyr::distinct()
-    joined <- cases_db %>%
-      dplyr::mutate(week = as_epiweek(onset)) %>%
-      dplyr::count(week) %>%
-      dplyr::inner_join(by_region, by = "week") %>%
-      dplyr::arrange(week, region) %>%
+    by_region <- cases_db |> dplyr::transmute(week = as_epiweek(onset), region) |> dplyr::distinct()
+    joined <- cases_db |>
+      dplyr::mutate(week = as_epiweek(onset)) |>
+      dplyr::count(week) |>
+      dplyr::inner_join(by_region, by = "week") |>
+      dplyr::arrange(week, region) |>
       dplyr::collect()
     expected <- unique(data.frame(week = weeks, region = cases$region))
     expected <- expected[order(expected$week, expected$region), ]

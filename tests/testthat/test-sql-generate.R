@@ -69,9 +69,9 @@ test_that("week_sql() splices into dbplyr pipelines on simulated connections", {
   for (name in c("mssql", "snowflake")) {
     con <- simulated(name, NULL)
     frame <- dbplyr::lazy_frame(onset = as.Date("2021-01-01"), con = con)
-    query <- frame %>%
-      dplyr::mutate(week = !!week_sql("onset", "epi", con = con)) %>%
-      dplyr::count(week) %>%
+    query <- frame |>
+      dplyr::mutate(week = !!week_sql("onset", "epi", con = con)) |>
+      dplyr::count(week) |>
       dbplyr::sql_render()
     expect_true(grepl(week_sql("onset", "epi", con = con), query, fixed = TRUE), info = name)
   }
