@@ -82,6 +82,20 @@ sql_ops <- function(dialect, safe = FALSE, far = NULL) {
 # (in the session's time zone where the type has one), a date stays.
 cast_date <- function(column) sprintf("CAST(%s AS DATE)", column)
 
+# The position of a date in its week on the grid of f, 0 on the week's first
+# day, from a weekday number `weekday` that is `base` - f + 7k days ahead of
+# that position. A literal f (week_sql() writes them) is folded here, so that
+# engines that don't fold constants compute no more than their own week
+# truncation does: with `zero_based` (a weekday number from 0 to 6), the
+# Monday grid is the weekday itself.
+weekday_position <- function(weekday, base, f, mod = function(x) sprintf("(%s) %% 7", x),
+                             zero_based = FALSE) {
+  if (!grepl("^[0-9]+$", f)) return(mod(sprintf("%s + %d - %s", weekday, base, f)))
+  k <- (base - as.integer(f)) %% 7L
+  if (k == 0L) return(if (zero_based) weekday else mod(weekday))
+  mod(sprintf("%s + %d", weekday, k))
+}
+
 # --- PostgreSQL, DuckDB and the standard form --------------------------------
 #
 # Days are counted from 1970-01-01 by subtracting dates, and a date less an
@@ -243,8 +257,13 @@ sqlite_last_weekday <- function(f) (as.integer(f) + 6L) %% 7L
 # WEEKDAY() counts from 0 on Monday; INTERVAL takes a number of days.
 mysql_ops <- function() {
   list(
-    date = cast_date,
-    start = function(d, f) sprintf("DATE_SUB(%1$s, INTERVAL (WEEKDAY(%1$s) + 8 - %2$s) %% 7 DAY)", d, f),
+    # One cast, of the result, so that a DATETIME gives a DATE: cheaper
+    # than casting the column where it is read twice.
+    date = identity,
+    start = function(d, f) {
+      sprintf("CAST(DATE_SUB(%s, INTERVAL %s DAY) AS DATE)", d,
+              weekday_position(sprintf("WEEKDAY(%s)", d), 8L, f, zero_based = TRUE))
+    },
     add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
     calendar_year = function(d) sprintf("YEAR(%s)", d),
     day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
@@ -256,14 +275,16 @@ mysql_ops <- function() {
 
 # --- SQL Server ----------------------------------------------------------------
 #
-# DATEPART(weekday) depends on the session's DATEFIRST; days counted from
-# 1970-01-01 by DATEDIFF() don't.
+# DATEPART(weekday) depends on the session's DATEFIRST; days counted by
+# DATEDIFF() don't.
 mssql_ops <- function() {
   list(
     date = cast_date,
+    # Days counted from 0001-01-01, a Monday and SQL Server's first date,
+    # are never negative.
     start = function(d, f) {
-      sprintf(paste0("DATEADD(day, -((((DATEDIFF(day, CAST('1970-01-01' AS DATE), %1$s) + 4 - %2$s)",
-                     " %% 7) + 7) %% 7), %1$s)"), d, f)
+      sprintf("DATEADD(day, -(%s), %s)",
+              weekday_position(sprintf("DATEDIFF(day, CAST('0001-01-01' AS DATE), %s)", d), 8L, f), d)
     },
     add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
     calendar_year = function(d) sprintf("YEAR(%s)", d),
@@ -282,7 +303,9 @@ mssql_ops <- function() {
 spark_ops <- function() {
   list(
     date = cast_date,
-    start = function(d, f) sprintf("date_sub(%1$s, (dayofweek(%1$s) + 13 - %2$s) %% 7)", d, f),
+    start = function(d, f) {
+      sprintf("date_sub(%s, %s)", d, weekday_position(sprintf("dayofweek(%s)", d), 13L, f))
+    },
     add_days = function(s, n) sprintf("date_add(%s, %d)", s, n),
     calendar_year = function(d) sprintf("year(%s)", d),
     day_of_year = function(d) sprintf("dayofyear(%s)", d),
@@ -304,7 +327,9 @@ bigquery_ops <- function() {
   list(
     date = cast_date,
     start = function(d, f) {
-      sprintf("DATE_SUB(%1$s, INTERVAL MOD(EXTRACT(DAYOFWEEK FROM %1$s) + 13 - %2$s, 7) DAY)", d, f)
+      sprintf("DATE_SUB(%s, INTERVAL %s DAY)", d,
+              weekday_position(sprintf("EXTRACT(DAYOFWEEK FROM %s)", d), 13L, f,
+                               mod = function(x) sprintf("MOD(%s, 7)", x)))
     },
     add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
     calendar_year = function(d) sprintf("EXTRACT(YEAR FROM %s)", d),
@@ -322,7 +347,10 @@ bigquery_ops <- function() {
 snowflake_ops <- function() {
   list(
     date = cast_date,
-    start = function(d, f) sprintf("DATEADD(day, -MOD(DAYOFWEEKISO(%1$s) + 7 - %2$s, 7), %1$s)", d, f),
+    start = function(d, f) {
+      sprintf("DATEADD(day, -(%s), %s)", weekday_position(sprintf("DAYOFWEEKISO(%s)", d), 7L, f,
+                                                         mod = function(x) sprintf("MOD(%s, 7)", x)), d)
+    },
     add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
     calendar_year = function(d) sprintf("YEAR(%s)", d),
     day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
