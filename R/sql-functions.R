@@ -54,9 +54,13 @@
 #'   routines, and, with binary logging on, `log_bin_trust_function_creators`
 #'   or the `SUPER` privilege.
 #'
-#' The helper `kivund_firstday()`, which reads `firstday`, is created
-#' beside the functions in every engine (and `kivund_firstday_error()` in
-#' PostgreSQL).
+#' Helpers named `kivund_*` are created beside the functions:
+#' `kivund_firstday()`, which reads `firstday`, in every engine, and in
+#' PostgreSQL `kivund_firstday_error()` and `kivund_far_year()`,
+#' `kivund_far_number()` and `kivund_far_label()`, PL/pgSQL functions for
+#' the weeks outside the years 1 to 9999 (or, for years and numbers, past
+#' 294276 AD), which the planner leaves as calls in a branch it rarely
+#' takes.
 #'
 #' With the functions in place, dbplyr passes calls to them through
 #' unchanged: `mutate(week = as_isoweek(onset))`, `count(week)`,

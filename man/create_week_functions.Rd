@@ -82,9 +82,13 @@ routines, and, with binary logging on, \code{log_bin_trust_function_creators}
 or the \code{SUPER} privilege.
 }
 
-The helper \code{kivund_firstday()}, which reads \code{firstday}, is created
-beside the functions in every engine (and \code{kivund_firstday_error()} in
-PostgreSQL).
+Helpers named \verb{kivund_*} are created beside the functions:
+\code{kivund_firstday()}, which reads \code{firstday}, in every engine, and in
+PostgreSQL \code{kivund_firstday_error()} and \code{kivund_far_year()},
+\code{kivund_far_number()} and \code{kivund_far_label()}, PL/pgSQL functions for
+the weeks outside the years 1 to 9999 (or, for years and numbers, past
+294276 AD), which the planner leaves as calls in a branch it rarely
+takes.
 
 With the functions in place, dbplyr passes calls to them through
 unchanged: \code{mutate(week = as_isoweek(onset))}, \code{count(week)},
