@@ -233,8 +233,7 @@ standard_ops <- function() {
 sqlite_ops <- function() {
   list(
     date = function(column) {
-      sprintf("(CASE WHEN typeof(%1$s) IN ('integer', 'real') THEN %1$s + 2440587.5 ELSE %1$s END)",
-              column)
+      sprintf("(CASE typeof(%1$s) WHEN 'text' THEN %1$s ELSE %1$s + 2440587.5 END)", column)
     },
     start = function(d, f) {
       sprintf("date(%s, 'weekday %d', '-6 days')", d, sqlite_last_weekday(f))

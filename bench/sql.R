@@ -124,9 +124,11 @@ if (nzchar(Sys.getenv("KIVUND_MARIADB_HOST")) && installed("RMariaDB")) {
                                "DATE_ADD(DATE '1990-01-01', INTERVAL FLOOR(RAND() * 14610) DAY) AS onset",
                                "FROM seq_1_to_%.0f"), rows))
   create_week_functions(con)
+  # MariaDB interprets stored functions, at a few microseconds a call: on
+  # more than a million rows they are left out, and timed on a smaller run.
   results$mariadb <- compare(con, "MariaDB", kivund_queries(con, c(
     weekday_start = count_by("DATE_SUB(onset, INTERVAL WEEKDAY(onset) DAY)"),
-    yearweek_3 = count_by("YEARWEEK(onset, 3)"))))
+    yearweek_3 = count_by("YEARWEEK(onset, 3)")), functions = rows <= 1e6))
   dbExecute(con, "DROP TABLE cases")
   drop_week_functions(con)
   dbDisconnect(con)
