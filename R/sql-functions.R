@@ -213,6 +213,7 @@ postgres_catalogue <- function(prefix) {
   }
   parts <- c(week_label = "text", week_year = "integer", week_number = "integer", week_end = "date")
   what <- c(week_label = "label", week_year = "year", week_number = "number", week_end = "end")
+  returns <- function(name) if (name %in% names(parts)) parts[[name]] else "date"
   for (name in names(parts)) {
     add(name, c(d = "date"), parts[[name]], week_part_expression(ops, "d", what[[name]]))
   }
@@ -228,20 +229,18 @@ postgres_catalogue <- function(prefix) {
   for (type in c("timestamp", "timestamptz")) {
     volatility <- if (type == "timestamptz") "STABLE" else "IMMUTABLE"
     for (name in c(names(starts), names(parts))) {
-      add(name, c(d = type), parts[name] %|NA|% "date",
+      add(name, c(d = type), returns(name),
           sprintf("%s(CAST(d AS date))", q(name)), volatility)
     }
     for (name in c("as_yearweek", names(parts))) {
       for (ftype in c("integer", "text")) {
-        add(name, c(d = type, firstday = ftype), parts[name] %|NA|% "date",
+        add(name, c(d = type, firstday = ftype), returns(name),
             sprintf("%s(CAST(d AS date), firstday)", q(name)), volatility)
       }
     }
   }
   entries
 }
-
-`%|NA|%` <- function(x, y) if (is.na(x)) y else unname(x)
 
 # --- DuckDB --------------------------------------------------------------------
 
