@@ -150,7 +150,7 @@ schema_prefix <- function(con, schema) {
 
 # The names firstday takes as text, with their numbers.
 firstday_names <- function() {
-  setNames(rep(1:7, 2), c(weekday_names, weekday_abbreviations))
+  stats::setNames(rep(1:7, 2), c(weekday_names, weekday_abbreviations))
 }
 
 firstday_message <- paste("`firstday` must be a weekday: a whole number from 1 (Monday)",
@@ -255,8 +255,8 @@ duckdb_catalogue <- function(prefix) {
   # Macros are untyped: firstday is read as text, so that 3, 3.0, '3' and
   # 'wed' all work; the date is cast once, so that timestamps and date text
   # work as they do in PostgreSQL.
-  numbers <- setNames(1:7, as.character(1:7))
-  decimals <- setNames(1:7, paste0(1:7, ".0"))
+  numbers <- stats::setNames(1:7, as.character(1:7))
+  decimals <- stats::setNames(1:7, paste0(1:7, ".0"))
   firstday <- entry("kivund_firstday", sprintf(paste(
     "(firstday) AS CASE WHEN firstday IS NULL THEN NULL",
     "ELSE CASE lower(CAST(firstday AS VARCHAR)) %s",
@@ -296,7 +296,7 @@ mysql_catalogue <- function(prefix) {
                                   q(name), args, returns, body)),
          drop = drop)
   }
-  numbers <- setNames(c(1:7, 1:7), c(as.character(1:7), paste0(1:7, ".0")))
+  numbers <- stats::setNames(c(1:7, 1:7), c(as.character(1:7), paste0(1:7, ".0")))
   firstday <- entry("kivund_firstday", "firstday VARCHAR(64)", "INT", sprintf(paste(
     "BEGIN DECLARE day INT DEFAULT NULL; DECLARE message VARCHAR(200);",
     "IF firstday IS NULL THEN RETURN NULL; END IF;",
