@@ -1,0 +1,77 @@
+# Which SQL dialect a connection speaks, and how it quotes identifiers.
+#
+# The dialect is read from the connection's class: the DBI drivers' own
+# classes, the classes odbc gives its connections after the database they
+# reach ("Microsoft SQL Server", "Snowflake", "Spark SQL"...), and the ones of
+# dbplyr's simulated connections, which carry the same names.
+
+sql_dialects <- c("postgres", "duckdb", "sqlite", "mysql", "mssql", "spark", "bigquery",
+                  "snowflake", "standard")
+
+# Classes per dialect, looked up in this order.
+dialect_classes <- list(
+  duckdb = "duckdb_connection",
+  postgres = c("PostgreSQLConnection", "PqConnection", "RedshiftConnection",
+               "PostgreSQL", "Redshift"),
+  sqlite = "SQLiteConnection",
+  mysql = c("MariaDBConnection", "MySQLConnection", "MySQL", "MariaDB"),
+  mssql = c("Microsoft SQL Server", "Azure SQL Database", "Azure SQL Data Warehouse"),
+  spark = c("Spark SQL", "spark_connection", "Databricks"),
+  bigquery = "BigQueryConnection",
+  snowflake = "Snowflake"
+)
+
+# dbplyr backends whose date arithmetic is none of the above and differs
+# from the standard form: better an error than SQL that fails or, worse,
+# runs with other days.
+unsupported_classes <- c("Oracle", "OraConnection", "Hive", "Impala", "Teradata", "ACCESS")
+
+# The dialect of `con`, or the one named by `dialect`.
+sql_dialect <- function(con, dialect = NULL) {
+  if (!is.null(dialect)) return(check_choice(dialect, sql_dialects, "dialect"))
+  if (missing(con) || is.null(con)) {
+    abort_argument(bullets("`con` must be a DBI connection when `dialect` is not given.",
+                           i = "The connection chooses the SQL dialect and quotes the column."),
+                   "con")
+  }
+  for (name in names(dialect_classes)) {
+    if (inherits(con, dialect_classes[[name]])) return(name)
+  }
+  if (inherits(con, unsupported_classes)) {
+    abort_kivund(
+      bullets(sprintf("Can't write weeks for %s: kivund doesn't know its date arithmetic.",
+                      describe_class(con)),
+              i = sprintf("Give `dialect` (%s) if the engine speaks one of them.",
+                          paste0("\"", sql_dialects, "\"", collapse = ", "))),
+      "kivund_error_unsupported"
+    )
+  }
+  if (!inherits(con, "DBIConnection")) {
+    abort_argument(sprintf("`con` must be a DBI connection, not %s.", describe_class(con)), "con")
+  }
+  "standard"
+}
+
+# The column name as an identifier of the connection: dbplyr's escaping
+# where dbplyr is installed (it knows the simulated connections' quoting),
+# otherwise the driver's own DBI::dbQuoteIdentifier(). Without a connection,
+# by the rules of the dialect.
+quote_column <- function(con, column, dialect) {
+  if (!missing(con) && !is.null(con)) {
+    if (requireNamespace("dbplyr", quietly = TRUE)) {
+      return(as.character(dbplyr::escape(dbplyr::ident(column), con = con)))
+    }
+    return(as.character(DBI::dbQuoteIdentifier(con, column)))
+  }
+  switch(dialect,
+         mysql = , spark = paste0("`", gsub("`", "``", column, fixed = TRUE), "`"),
+         bigquery = paste0("`", gsub("([`\\\\])", "\\\\\\1", column), "`"),
+         mssql = paste0("[", gsub("]", "]]", column, fixed = TRUE), "]"),
+         paste0("\"", gsub("\"", "\"\"", column, fixed = TRUE), "\""))
+}
+
+# SQL text as dbplyr's sql class where dbplyr is installed, so that it
+# splices into pipelines with `!!`; DBI's SQL class otherwise.
+as_sql <- function(text) {
+  if (requireNamespace("dbplyr", quietly = TRUE)) dbplyr::sql(text) else DBI::SQL(text)
+}

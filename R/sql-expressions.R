@@ -1,0 +1,363 @@
+# Weeks as SQL expressions, in each dialect's own date arithmetic.
+#
+# Every kind of week is a grid: the week of a date on the grid of firstday f
+# (1 Monday .. 7 Sunday) starts on the date less its position in its week,
+# and a week start `s` carries the label of its fourth day s + 3: the year of
+# that day, and the week's rank in that year, (day of year + 6) %/% 7. Each
+# dialect below says how to take a date back by whole days, add days, read
+# a year and a day of the year, divide integers and write the label; the
+# rules above are written once, in week_expression().
+
+# What week_expression() can give, from a date `d` (SQL text) and a firstday
+# `f` (SQL text: a literal in week_sql(), an expression in functions):
+# the week start, its label, year, number and last day.
+week_expression <- function(dialect, d, f, what = "start", ops = sql_ops(dialect)) {
+  week_part_expression(ops, ops$start(d, f), what)
+}
+
+# The same parts from a week start.
+week_part_expression <- function(ops, start, what) {
+  switch(what,
+         start = start,
+         end = ops$add_days(start, 6L),
+         year = ops$week_year(start),
+         number = ops$week_number(start),
+         label = ops$week_label(start))
+}
+
+# The dialects' building blocks, completed by the parts of a week start:
+# its year and number, read from the week's fourth day, and its label.
+#
+# `safe` asks for forms that hold to the ends of the engine's date range,
+# for the functions created once in PostgreSQL and DuckDB (week_sql() writes
+# the short forms): the short forms where they hold, and the long forms of
+# long_parts() elsewhere, or the calls in `far` that compute them (so that
+# PostgreSQL's planner doesn't cost, and JIT-compile, the long forms inlined
+# into every query).
+sql_ops <- function(dialect, safe = FALSE, far = NULL) {
+  ops <- switch(dialect,
+                postgres = postgres_ops(),
+                duckdb = duckdb_ops(),
+                standard = standard_ops(),
+                sqlite = sqlite_ops(),
+                mysql = mysql_ops(),
+                mssql = mssql_ops(),
+                spark = spark_ops(),
+                bigquery = bigquery_ops(),
+                snowflake = snowflake_ops(),
+                abort_internal(sprintf("no SQL for dialect %s", dialect)))
+  fourth <- function(s) ops$add_days(s, 3L)
+  year <- function(s) ops$int(ops$calendar_year(fourth(s)))
+  number <- function(s) ops$int(ops$idiv(sprintf("(%s + 6)", ops$day_of_year(fourth(s))), "7"))
+  label <- function(s) {
+    full <- ops$label(year(s), number(s))
+    if (is.null(ops$four_digits)) return(full)
+    # Most weeks, the cheap way; the full form handles any year.
+    sprintf("(CASE WHEN %s BETWEEN DATE '0001-01-01' AND DATE '9999-12-31' THEN %s ELSE %s END)",
+            fourth(s), ops$four_digits(fourth(s), number(s)), full)
+  }
+  if (safe) {
+    if (is.null(far)) far <- long_parts(ops)
+    short_year <- year
+    short_number <- number
+    year <- function(s) {
+      sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_year(s), far$year(s))
+    }
+    number <- function(s) {
+      sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_number(s), far$number(s))
+    }
+    # Weeks whose fourth day falls in the years 1 to 9999.
+    label <- function(s) {
+      sprintf("(CASE WHEN %s BETWEEN (DATE '0001-01-01' - 3) AND DATE '9999-12-28' THEN %s ELSE %s END)",
+              s, ops$four_digits(fourth(s), short_number(s)), far$label(s))
+    }
+  }
+  ops[["week_year"]] <- year
+  ops[["week_number"]] <- number
+  ops[["week_label"]] <- label
+  ops
+}
+
+# The cast every dialect but SQLite takes: a timestamp becomes its date
+# (in the session's time zone where the type has one), a date stays.
+cast_date <- function(column) sprintf("CAST(%s AS DATE)", column)
+
+# The position of a date in its week on the grid of f, 0 on the week's first
+# day, from a weekday number `weekday` that is `base` - f + 7k days ahead of
+# that position. A literal f (week_sql() writes them) is folded here, so that
+# engines that don't fold constants compute no more than their own week
+# truncation does: with `zero_based` (a weekday number from 0 to 6), the
+# Monday grid is the weekday itself.
+weekday_position <- function(weekday, base, f, mod = function(x) sprintf("(%s) %% 7", x),
+                             zero_based = FALSE) {
+  if (!grepl("^[0-9]+$", f)) return(mod(sprintf("%s + %d - %s", weekday, base, f)))
+  k <- (base - as.integer(f)) %% 7L
+  if (k == 0L) return(if (zero_based) weekday else mod(weekday))
+  mod(sprintf("%s + %d", weekday, k))
+}
+
+# --- PostgreSQL, DuckDB and the standard form --------------------------------
+#
+# Days are counted from 1970-01-01 by subtracting dates, and a date less an
+# integer is a date. SQL's `%` truncates toward zero, hence the second `% 7`
+# to make the position non-negative.
+arithmetic_start <- function(d, f) {
+  # The cast: DuckDB counts date differences in BIGINT, and subtracts only
+  # INTEGER days from a date.
+  sprintf("(%1$s - CAST((((%1$s - DATE '1970-01-01') + 4 - %2$s) %% 7 + 7) %% 7 AS INTEGER))",
+          d, f)
+}
+
+# The long forms. The fourth day of the week that starts on `s` is day doy(s) + 3 of s's
+# year, or of the next year when that passes the year's end. Counting from
+# s itself, not from the date s + 3, keeps the last weeks of the engines'
+# date ranges free of overflow.
+long_parts <- function(ops) {
+  calendar_year <- if (is.null(ops$exact_year)) ops$calendar_year else ops$exact_year
+  day_of_year <- if (is.null(ops$exact_year)) ops$day_of_year else ops$exact_day_of_year
+  fourth <- function(s) {
+    year <- calendar_year(s)
+    length <- sprintf(paste("(CASE WHEN (%1$s %% 4 = 0 AND %1$s %% 100 <> 0) OR %1$s %% 400 = 0",
+                            "THEN 366 ELSE 365 END)"), year)
+    list(year = year, day = sprintf("(%s + 3)", day_of_year(s)), length = length)
+  }
+  parts <- list(
+    year = function(s) {
+      p <- fourth(s)
+      sprintf("(%s + CASE WHEN %s > %s THEN 1 ELSE 0 END)", p$year, p$day, p$length)
+    },
+    number = function(s) {
+      p <- fourth(s)
+      day <- sprintf("(CASE WHEN %1$s > %2$s THEN %1$s - %2$s ELSE %1$s END)", p$day, p$length)
+      sprintf("(%s + 1)", ops$idiv(sprintf("(%s - 1)", day), "7"))
+    }
+  )
+  parts$label <- function(s) ops$label(parts$year(s), parts$number(s))
+  parts
+}
+
+# "YYYY-Www" of a fourth day `x` in years 1 to 9999, and a week number.
+four_digits <- function(year, text) {
+  function(x, number) {
+    sprintf("(lpad(CAST(%s AS %s), 4, '0') || '-W' || lpad(CAST(%s AS %s), 2, '0'))",
+            year(x), text, number, text)
+  }
+}
+
+# "YYYY-Www", with years outside 0 to 9999 as a sign and four digits or
+# more (lpad() cuts longer text, so the width grows with the digits).
+wide_label <- function(text) {
+  function(year, number) {
+    digits <- sprintf("CAST(abs(%s) AS %s)", year, text)
+    sprintf(paste0("(CASE WHEN %1$s BETWEEN 0 AND 9999 THEN lpad(CAST(%1$s AS %2$s), 4, '0') ",
+                   "ELSE CASE WHEN %1$s < 0 THEN '-' ELSE '+' END || ",
+                   "lpad(%3$s, CAST(greatest(4, length(%3$s)) AS INTEGER), '0') END",
+                   " || '-W' || lpad(CAST(%4$s AS %2$s), 2, '0'))"),
+            year, text, digits, number)
+  }
+}
+
+# PostgreSQL's dates begin on 4714-11-24 BC, Julian day 0, a Monday: days
+# counted from it are never negative, so one `%` gives the position in the
+# week. The shorter the expression, the more readily the planner inlines
+# the functions built on it into one another.
+postgres_ops <- function() {
+  list(
+    date = cast_date,
+    start = function(d, f) sprintf("(%1$s - ((%1$s - DATE '4714-11-24 BC') + (8 - %2$s)) %% 7)", d, f),
+    add_days = function(s, n) sprintf("(%s + %d)", s, n),
+    # PostgreSQL counts 1 BC as year -1, while kivund, like ISO 8601,
+    # counts it as year 0.
+    # date_part() reads a date as a timestamp, in double precision: faster
+    # than EXTRACT()'s numeric, but only up to 294276 AD, the timestamps'
+    # range. The forms that hold to the dates' end use EXTRACT().
+    calendar_year = function(d) {
+      sprintf("(date_part('year', %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
+    },
+    day_of_year = function(d) sprintf("date_part('doy', %s)::integer", d),
+    exact_year = function(d) {
+      sprintf("(EXTRACT(YEAR FROM %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
+    },
+    exact_day_of_year = function(d) sprintf("EXTRACT(DOY FROM %s)::integer", d),
+    idiv = function(a, b) sprintf("(%s / %s)", a, b),
+    int = identity,
+    label = wide_label("text"),
+    four_digits = four_digits(function(x) sprintf("date_part('year', %s)::integer", x), "text"),
+    # The last week start whose fourth day date_part() reads.
+    last_short = "DATE '294276-12-28'"
+  )
+}
+
+duckdb_ops <- function() {
+  list(
+    date = cast_date,
+    start = arithmetic_start,
+    add_days = function(s, n) sprintf("(%s + %d)", s, n),
+    calendar_year = function(d) sprintf("CAST(year(%s) AS INTEGER)", d),
+    day_of_year = function(d) sprintf("CAST(dayofyear(%s) AS INTEGER)", d),
+    # `/` divides in floating point; `//` is integer division.
+    idiv = function(a, b) sprintf("(%s // %s)", a, b),
+    int = identity,
+    label = wide_label("VARCHAR"),
+    four_digits = four_digits(function(x) sprintf("year(%s)", x), "VARCHAR"),
+    last_short = "DATE '5881580-07-07'"
+  )
+}
+
+# For engines kivund doesn't name: `date - date` as a number of days, `date
+# - integer` as a date, EXTRACT(YEAR) and EXTRACT(DOY), integer division by
+# `/`, lpad() and `||`.
+standard_ops <- function() {
+  list(
+    date = cast_date,
+    start = arithmetic_start,
+    add_days = function(s, n) sprintf("(%s + %d)", s, n),
+    calendar_year = function(d) sprintf("CAST(EXTRACT(YEAR FROM %s) AS INTEGER)", d),
+    day_of_year = function(d) sprintf("CAST(EXTRACT(DOY FROM %s) AS INTEGER)", d),
+    idiv = function(a, b) sprintf("(%s / %s)", a, b),
+    int = identity,
+    label = wide_label("VARCHAR"),
+    four_digits = four_digits(function(x) sprintf("EXTRACT(YEAR FROM %s)", x), "VARCHAR")
+  )
+}
+
+# --- SQLite --------------------------------------------------------------------
+#
+# SQLite has no date type: dates are text ("YYYY-MM-DD", with a time or
+# not), or numbers. RSQLite writes R Dates as numbers of days since
+# 1970-01-01, which this reads as such (SQLite itself would read them as
+# Julian day numbers). The modifier 'weekday N' moves a date forward to the
+# next weekday N (0 Sunday .. 6 Saturday) unless it is one already: to the
+# week's last day, whence '-6 days' is its first, SQLite's own idiom for
+# week starts. Results are "YYYY-MM-DD" text.
+sqlite_ops <- function() {
+  list(
+    date = function(column) {
+      sprintf("(CASE typeof(%1$s) WHEN 'text' THEN %1$s ELSE %1$s + 2440587.5 END)", column)
+    },
+    start = function(d, f) {
+      sprintf("date(%s, 'weekday %d', '-6 days')", d, sqlite_last_weekday(f))
+    },
+    add_days = function(s, n) sprintf("date(%s, '+%d days')", s, n),
+    calendar_year = function(d) sprintf("CAST(strftime('%%Y', %s) AS INTEGER)", d),
+    day_of_year = function(d) sprintf("CAST(strftime('%%j', %s) AS INTEGER)", d),
+    idiv = function(a, b) sprintf("(%s / %s)", a, b),
+    int = identity,
+    label = function(year, number) sprintf("printf('%%04d-W%%02d', %s, %s)", year, number)
+  )
+}
+
+# The weekday number (0 Sunday .. 6 Saturday) of the last day of the weeks
+# that start on firstday f.
+sqlite_last_weekday <- function(f) (as.integer(f) + 6L) %% 7L
+
+# --- MySQL and MariaDB ---------------------------------------------------------
+#
+# WEEKDAY() counts from 0 on Monday; INTERVAL takes a number of days.
+mysql_ops <- function() {
+  list(
+    # One cast, of the result, so that a DATETIME gives a DATE: cheaper
+    # than casting the column where it is read twice.
+    date = identity,
+    start = function(d, f) {
+      sprintf("CAST(DATE_SUB(%s, INTERVAL %s DAY) AS DATE)", d,
+              weekday_position(sprintf("WEEKDAY(%s)", d), 8L, f, zero_based = TRUE))
+    },
+    add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
+    calendar_year = function(d) sprintf("YEAR(%s)", d),
+    day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
+    idiv = function(a, b) sprintf("(%s DIV %s)", a, b),
+    int = identity,
+    label = function(year, number) sprintf("CONCAT(LPAD(%s, 4, '0'), '-W', LPAD(%s, 2, '0'))", year, number)
+  )
+}
+
+# --- SQL Server ----------------------------------------------------------------
+#
+# DATEPART(weekday) depends on the session's DATEFIRST; days counted by
+# DATEDIFF() don't.
+mssql_ops <- function() {
+  list(
+    date = cast_date,
+    # Days counted from 0001-01-01, a Monday and SQL Server's first date,
+    # are never negative.
+    start = function(d, f) {
+      sprintf("DATEADD(day, -(%s), %s)",
+              weekday_position(sprintf("DATEDIFF(day, CAST('0001-01-01' AS DATE), %s)", d), 8L, f), d)
+    },
+    add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
+    calendar_year = function(d) sprintf("YEAR(%s)", d),
+    day_of_year = function(d) sprintf("DATEPART(dayofyear, %s)", d),
+    idiv = function(a, b) sprintf("(%s / %s)", a, b),
+    int = identity,
+    label = function(year, number) {
+      sprintf("CONCAT(RIGHT(CONCAT('000', %s), 4), '-W', RIGHT(CONCAT('0', %s), 2))", year, number)
+    }
+  )
+}
+
+# --- Spark SQL (Databricks, sparklyr) ------------------------------------------
+#
+# dayofweek() counts from 1 on Sunday; date_sub() takes a number of days.
+spark_ops <- function() {
+  list(
+    date = cast_date,
+    start = function(d, f) {
+      sprintf("date_sub(%s, %s)", d, weekday_position(sprintf("dayofweek(%s)", d), 13L, f))
+    },
+    add_days = function(s, n) sprintf("date_add(%s, %d)", s, n),
+    calendar_year = function(d) sprintf("year(%s)", d),
+    day_of_year = function(d) sprintf("dayofyear(%s)", d),
+    # `/` divides in floating point; `div` gives a BIGINT.
+    idiv = function(a, b) sprintf("(%s div %s)", a, b),
+    int = function(x) sprintf("CAST(%s AS INT)", x),
+    label = function(year, number) {
+      sprintf("concat(lpad(CAST(%s AS STRING), 4, '0'), '-W', lpad(CAST(%s AS STRING), 2, '0'))",
+              year, number)
+    }
+  )
+}
+
+# --- BigQuery ------------------------------------------------------------------
+#
+# EXTRACT(DAYOFWEEK) counts from 1 on Sunday; integers are INT64, its only
+# integer type.
+bigquery_ops <- function() {
+  list(
+    date = cast_date,
+    start = function(d, f) {
+      sprintf("DATE_SUB(%s, INTERVAL %s DAY)", d,
+              weekday_position(sprintf("EXTRACT(DAYOFWEEK FROM %s)", d), 13L, f,
+                               mod = function(x) sprintf("MOD(%s, 7)", x)))
+    },
+    add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
+    calendar_year = function(d) sprintf("EXTRACT(YEAR FROM %s)", d),
+    day_of_year = function(d) sprintf("EXTRACT(DAYOFYEAR FROM %s)", d),
+    idiv = function(a, b) sprintf("DIV(%s, %s)", a, b),
+    int = identity,
+    label = function(year, number) sprintf("FORMAT('%%04d-W%%02d', %s, %s)", year, number)
+  )
+}
+
+# --- Snowflake -----------------------------------------------------------------
+#
+# DAYOFWEEK() depends on the session's WEEK_START; DAYOFWEEKISO() counts
+# from 1 on Monday whatever it is. `/` gives a decimal.
+snowflake_ops <- function() {
+  list(
+    date = cast_date,
+    start = function(d, f) {
+      sprintf("DATEADD(day, -(%s), %s)", weekday_position(sprintf("DAYOFWEEKISO(%s)", d), 7L, f,
+                                                         mod = function(x) sprintf("MOD(%s, 7)", x)), d)
+    },
+    add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
+    calendar_year = function(d) sprintf("YEAR(%s)", d),
+    day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
+    idiv = function(a, b) sprintf("FLOOR(%s / %s)", a, b),
+    int = function(x) sprintf("CAST(%s AS INTEGER)", x),
+    label = function(year, number) {
+      sprintf("(LPAD(CAST(%s AS VARCHAR), 4, '0') || '-W' || LPAD(CAST(%s AS VARCHAR), 2, '0'))",
+              year, number)
+    }
+  )
+}

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs a command with a throwaway MariaDB server: a fresh data directory
+# under a temporary folder, listening on 127.0.0.1 only, on a free port, and
+# stopped when the command ends, however it ends. The command sees the
+# server through KIVUND_MARIADB_HOST, KIVUND_MARIADB_PORT,
+# KIVUND_MARIADB_USER, KIVUND_MARIADB_PASSWORD and KIVUND_MARIADB_DBNAME,
+# with a password that exists only for this run.
+#
+#   bash tools/with-mariadb.sh Rscript tools/run-tests.R
+#
+# It nests with tools/with-postgres.sh:
+#
+#   bash tools/with-postgres.sh bash tools/with-mariadb.sh Rscript tools/run-tests.R
+set -euo pipefail
+
+server="$(command -v mariadbd || command -v mysqld || ls /usr/sbin/mariadbd /usr/sbin/mysqld 2>/dev/null | head -n 1 || true)"
+install_db="$(command -v mariadb-install-db || command -v mysql_install_db || true)"
+client="$(command -v mariadb || command -v mysql || true)"
+if [ -z "$server" ] || [ -z "$install_db" ] || [ -z "$client" ]; then
+  echo "with-mariadb: no MariaDB server installed (apt-get install mariadb-server)" >&2
+  exit 1
+fi
+
+# The server won't run as root unless told to; as root, it runs as the
+# mysql user, which owns the data directory.
+# The installer gives the Unix user the server runs as an administrator
+# account reached through the socket.
+user_args=()
+admin="$(id -un)"
+if [ "$(id -u)" = 0 ]; then user_args=(--user=mysql); admin=root; fi
+
+dir="$(mktemp -d)"
+chmod 755 "$dir"
+[ "$(id -u)" = 0 ] && chown mysql "$dir"
+password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')"
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')"
+pid=""
+
+stop() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# One options file for the installer and the server: nothing read from
+# /etc/mysql, no binary log, no networking beyond 127.0.0.1.
+cat >"$dir/my.cnf" <<EOF
+[mysqld]
+datadir=$dir/data
+socket=$dir/mysqld.sock
+pid-file=$dir/mysqld.pid
+port=$port
+bind-address=127.0.0.1
+skip-name-resolve
+skip-log-bin
+log-error=$dir/server.log
+innodb_buffer_pool_size=256M
+innodb_flush_log_at_trx_commit=0
+innodb_doublewrite=0
+EOF
+
+"$install_db" --defaults-file="$dir/my.cnf" "${user_args[@]}" --auth-root-authentication-method=socket \
+  --skip-test-db >"$dir/install.log" 2>&1 || { cat "$dir/install.log"; exit 1; }
+
+"$server" --defaults-file="$dir/my.cnf" "${user_args[@]}" >/dev/null 2>&1 &
+pid=$!
+
+# Ready when the socket answers.
+for _ in $(seq 1 300); do
+  if "$client" --protocol=socket --socket="$dir/mysqld.sock" -u"$admin" -e 'SELECT 1' >/dev/null 2>&1; then
+    break
+  fi
+  if ! kill -0 "$pid" 2>/dev/null; then cat "$dir/server.log" >&2; exit 1; fi
+  sleep 0.2
+done
+
+# The root account stays reachable only through the socket, as the Unix
+# root user; the command gets its own account, with a password, over TCP.
+"$client" --protocol=socket --socket="$dir/mysqld.sock" -u"$admin" <<EOF || { cat "$dir/server.log" >&2; exit 1; }
+CREATE DATABASE kivund;
+CREATE USER 'kivund'@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON *.* TO 'kivund'@'127.0.0.1';
+EOF
+
+export KIVUND_MARIADB_HOST=127.0.0.1 KIVUND_MARIADB_PORT="$port" KIVUND_MARIADB_USER=kivund \
+  KIVUND_MARIADB_DBNAME=kivund KIVUND_MARIADB_PASSWORD="$password"
+status=0
+"$@" || status=$?
+exit "$status"
