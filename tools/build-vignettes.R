@@ -54,6 +54,11 @@ rebuild <- function() {
     stop("run this script from the kivund package root", call. = FALSE)
   }
   repo <- getwd()
+  # R CMD build makes them anew; the old ones would only be in its way.
+  unlink(file.path(repo, c("inst/doc", "build")), recursive = TRUE)
+  if (length(list.files(file.path(repo, "inst"), all.files = TRUE, no.. = TRUE)) == 0L) {
+    unlink(file.path(repo, "inst"), recursive = TRUE)
+  }
   work <- tempfile("vignettes-")
   dir.create(work)
   on.exit(unlink(work, recursive = TRUE))
@@ -63,7 +68,6 @@ rebuild <- function() {
   tarball <- list.files(pattern = "^kivund_.*[.]tar[.]gz$")
   utils::untar(tarball, files = c("kivund/inst/doc", "kivund/build/vignette.rds"))
   setwd(owd)
-  unlink(file.path(repo, "inst", "doc"), recursive = TRUE)
   dir.create(file.path(repo, "inst", "doc"), recursive = TRUE)
   dir.create(file.path(repo, "build"), showWarnings = FALSE)
   built <- list.files(file.path(work, "kivund", "inst", "doc"), full.names = TRUE)

@@ -123,14 +123,19 @@ test_that("weeks on colour, fill, size and alpha get a week gradient, on shape a
     expect_gte(length(labels), 2)
     expect_true(all(grepl("^202[01]-W[0-9]{2}$", labels)), label = aesthetic)
   }
-  colours <- ggplot2::ggplot_build(point(continuous$colour))$data[[1]]$colour
-  expect_identical(colours, ggplot2::scale_colour_gradient()$palette(
-    (as.numeric(unclass(counts$week)) - min(unclass(counts$week))) /
-      diff(range(unclass(counts$week)))))
-  shaped <- point(ggplot2::aes(n, n, shape = rev(week)))
-  expect_identical(legend_labels(shaped, "shape"), format(counts$week))
-  shapes <- ggplot2::ggplot_build(shaped)$data[[1]]$shape
-  expect_identical(shapes, rev(ggplot2::scale_shape()$palette(4)))
+  # The same gradient as for the weeks' indices as plain numbers.
+  colours <- function(mapping) ggplot2::ggplot_build(point(mapping))$data[[1]]$colour
+  counts$index <- as.numeric(unclass(counts$week))
+  expect_identical(colours(continuous$colour),
+                   colours(ggplot2::aes(n, n, colour = index)))
+  # One shape per week, given to the weeks in week order.
+  shapes <- function(mapping) ggplot2::ggplot_build(point(mapping))$data[[1]]$shape
+  forward <- shapes(ggplot2::aes(n, n, shape = week))
+  expect_length(unique(forward), 4)
+  expect_identical(shapes(ggplot2::aes(n, n, shape = rev(week))), rev(forward))
+  expect_identical(shapes(ggplot2::aes(n, n, shape = format(week))), forward)
+  expect_identical(legend_labels(point(ggplot2::aes(n, n, shape = rev(week))), "shape"),
+                   format(counts$week))
   expect_identical(legend_labels(point(ggplot2::aes(n, n, colour = week)) +
                                    scale_colour_week(breaks = c("2020-W52", "2021-W03")),
                                  "colour"),
