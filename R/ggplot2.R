@@ -8,7 +8,8 @@
 #' weeks; by default a spacing of 1, 2, 4, 8, 13, 26 or a multiple of 52
 #' weeks that gives about `n.breaks` of them, and each is labelled
 #' `"YYYY-Www"`. Automatic breaks stay half a spacing away from the ends of
-#' the axis, so that no label runs past the panel. Limits given as weeks
+#' the axis, so that no label runs past the panel, and labels that would
+#' overlap on a narrow panel are left out. Limits given as weeks
 #' keep the whole bars of both limit weeks: the axis reaches half a week
 #' past each of them.
 #'
@@ -17,6 +18,8 @@
 #' mapped to `shape` or `linetype` get a discrete scale with one legend
 #' entry per week, in week order.
 #'
+#' @param guide The axis guide; by default one that leaves out labels that
+#'   would overlap others, which happens on narrow facets.
 #' @param name,minor_breaks,expand,position,... Passed to
 #'   [ggplot2::scale_x_continuous()] (or its `y` twin); for the other
 #'   aesthetics, `...` goes to [ggplot2::scale_colour_gradient()],
@@ -52,11 +55,12 @@ NULL
 scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
                          breaks = ggplot2::waiver(), labels = format, limits = NULL,
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
-                         position = "bottom", kind = NULL, ...) {
+                         position = "bottom",
+                         guide = ggplot2::guide_axis(check.overlap = TRUE), kind = NULL, ...) {
   week_scale(ggplot2::scale_x_continuous, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
              position_scale = TRUE, minor_breaks = minor_breaks, expand = expand,
-             position = position, ...)
+             position = position, guide = guide, ...)
 }
 
 #' @rdname week-scales
@@ -64,11 +68,12 @@ scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
 scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
                          breaks = ggplot2::waiver(), labels = format, limits = NULL,
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
-                         position = "left", kind = NULL, ...) {
+                         position = "left",
+                         guide = ggplot2::guide_axis(check.overlap = TRUE), kind = NULL, ...) {
   week_scale(ggplot2::scale_y_continuous, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
              position_scale = TRUE, minor_breaks = minor_breaks, expand = expand,
-             position = position, ...)
+             position = position, guide = guide, ...)
 }
 
 #' @rdname week-scales

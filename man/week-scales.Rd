@@ -23,6 +23,7 @@ scale_x_week(
   minor_breaks = ggplot2::waiver(),
   expand = ggplot2::waiver(),
   position = "bottom",
+  guide = ggplot2::guide_axis(check.overlap = TRUE),
   kind = NULL,
   ...
 )
@@ -37,6 +38,7 @@ scale_y_week(
   minor_breaks = ggplot2::waiver(),
   expand = ggplot2::waiver(),
   position = "left",
+  guide = ggplot2::guide_axis(check.overlap = TRUE),
   kind = NULL,
   ...
 )
@@ -121,6 +123,9 @@ default.}
 
 \item{limits}{Two weeks (or labels), or \code{NULL} for the range of the data.}
 
+\item{guide}{The axis guide; by default one that leaves out labels that
+would overlap others, which happens on narrow facets.}
+
 \item{kind}{A week vector whose kind the scale shows; taken from the data
 when the scale is added to a plot that maps weeks.}
 }
@@ -136,7 +141,8 @@ On the \code{x} and \code{y} axes, breaks fall on whole weeks, spaced by \code{e
 weeks; by default a spacing of 1, 2, 4, 8, 13, 26 or a multiple of 52
 weeks that gives about \code{n.breaks} of them, and each is labelled
 \code{"YYYY-Www"}. Automatic breaks stay half a spacing away from the ends of
-the axis, so that no label runs past the panel. Limits given as weeks
+the axis, so that no label runs past the panel, and labels that would
+overlap on a narrow panel are left out. Limits given as weeks
 keep the whole bars of both limit weeks: the axis reaches half a week
 past each of them.
 
