@@ -28,7 +28,7 @@ w + 1
 w + 2
 as_epiweek("2021-W05") - w
 
-## ---- eval = has_tidyverse, message = FALSE-----------------------------------
+## ----eval = has_tidyverse, message = FALSE------------------------------------
 library(dplyr)
 weekly <- tibble::as_tibble(linelist) %>%
   filter(!is.na(onset)) %>%
@@ -36,7 +36,7 @@ weekly <- tibble::as_tibble(linelist) %>%
   count(region, week, name = "cases")
 weekly
 
-## ---- eval = has_tidyverse----------------------------------------------------
+## ----eval = has_tidyverse-----------------------------------------------------
 weekly <- weekly %>%
   tidyr::complete(region, week = seq(min(week), max(week)), fill = list(cases = 0L))
 weekly %>% filter(week >= "2020-W53", week <= "2021-W02")
@@ -47,7 +47,7 @@ ggplot(weekly, aes(week, cases, fill = region)) +
   geom_col() +
   labs(x = "Week of onset (MMWR)", y = "Cases")
 
-## ---- eval = has_tidyverse && has_ggplot2-------------------------------------
+## ----eval = has_tidyverse && has_ggplot2--------------------------------------
 ggplot(weekly, aes(week, cases, fill = region)) +
   geom_col() +
   scale_x_week(every = 2, name = "Week of onset (MMWR)") +
