@@ -7,6 +7,9 @@ args <- commandArgs(TRUE)
 lib <- args[[1]]
 wanted <- args[-1]
 dir.create(lib, recursive = TRUE, showWarnings = FALSE)
+# A build that was stopped (a CI run or session ended mid-way) leaves its
+# lock behind, and R refuses to install over it; nothing else installs here.
+unlink(list.files(lib, pattern = "^00LOCK", full.names = TRUE), recursive = TRUE)
 .libPaths(c(lib, .Library))
 
 db <- available.packages(repos = "https://cloud.r-project.org")
@@ -21,8 +24,11 @@ current <- needed %in% names(have) &
 todo <- needed[!current]
 if (length(todo)) {
   cat("install-from-cran: building", length(todo), "packages into", lib, "\n")
+  # No byte-compiling: it is a good share of the time of installing R code,
+  # for speed that CI's tests do not need.
   install.packages(todo, lib = lib, repos = "https://cloud.r-project.org",
-                   dependencies = NA, Ncpus = parallel::detectCores(), quiet = TRUE)
+                   dependencies = NA, Ncpus = parallel::detectCores(), quiet = TRUE,
+                   INSTALL_opts = "--no-byte-compile")
 }
 missing <- needed[!vapply(needed, function(p) nzchar(system.file(package = p, lib.loc = lib)), TRUE)]
 if (length(missing)) {

@@ -4,6 +4,13 @@
 \alias{week-scales}
 \alias{scale_x_week}
 \alias{scale_y_week}
+\alias{scale_colour_week}
+\alias{scale_color_week}
+\alias{scale_fill_week}
+\alias{scale_size_week}
+\alias{scale_alpha_week}
+\alias{scale_shape_week}
+\alias{scale_linetype_week}
 \title{Week scales for ggplot2}
 \usage{
 scale_x_week(
@@ -16,6 +23,7 @@ scale_x_week(
   minor_breaks = ggplot2::waiver(),
   expand = ggplot2::waiver(),
   position = "bottom",
+  guide = ggplot2::guide_axis(check.overlap = TRUE),
   kind = NULL,
   ...
 )
@@ -30,13 +38,77 @@ scale_y_week(
   minor_breaks = ggplot2::waiver(),
   expand = ggplot2::waiver(),
   position = "left",
+  guide = ggplot2::guide_axis(check.overlap = TRUE),
   kind = NULL,
   ...
 )
+
+scale_colour_week(
+  name = ggplot2::waiver(),
+  every = NULL,
+  n.breaks = 5L,
+  breaks = ggplot2::waiver(),
+  labels = format,
+  limits = NULL,
+  kind = NULL,
+  ...
+)
+
+scale_color_week(
+  name = ggplot2::waiver(),
+  every = NULL,
+  n.breaks = 5L,
+  breaks = ggplot2::waiver(),
+  labels = format,
+  limits = NULL,
+  kind = NULL,
+  ...
+)
+
+scale_fill_week(
+  name = ggplot2::waiver(),
+  every = NULL,
+  n.breaks = 5L,
+  breaks = ggplot2::waiver(),
+  labels = format,
+  limits = NULL,
+  kind = NULL,
+  ...
+)
+
+scale_size_week(
+  name = ggplot2::waiver(),
+  every = NULL,
+  n.breaks = 5L,
+  breaks = ggplot2::waiver(),
+  labels = format,
+  limits = NULL,
+  kind = NULL,
+  ...
+)
+
+scale_alpha_week(
+  name = ggplot2::waiver(),
+  every = NULL,
+  n.breaks = 5L,
+  breaks = ggplot2::waiver(),
+  labels = format,
+  limits = NULL,
+  kind = NULL,
+  ...
+)
+
+scale_shape_week(name = ggplot2::waiver(), ...)
+
+scale_linetype_week(name = ggplot2::waiver(), ...)
 }
 \arguments{
 \item{name, minor_breaks, expand, position, ...}{Passed to
-\code{\link[ggplot2:scale_continuous]{ggplot2::scale_x_continuous()}} (or its \code{y} twin).}
+\code{\link[ggplot2:scale_continuous]{ggplot2::scale_x_continuous()}} (or its \code{y} twin); for the other
+aesthetics, \code{...} goes to \code{\link[ggplot2:scale_gradient]{ggplot2::scale_colour_gradient()}},
+\code{\link[ggplot2:scale_gradient]{ggplot2::scale_fill_gradient()}}, \code{\link[ggplot2:scale_size]{ggplot2::scale_size()}},
+\code{\link[ggplot2:scale_alpha]{ggplot2::scale_alpha()}}, \code{\link[ggplot2:scale_shape]{ggplot2::scale_shape()}} or
+\code{\link[ggplot2:scale_linetype]{ggplot2::scale_linetype()}}, as the name says.}
 
 \item{every}{Spacing of the breaks in weeks, a whole number; \code{NULL}
 chooses one.}
@@ -51,6 +123,9 @@ default.}
 
 \item{limits}{Two weeks (or labels), or \code{NULL} for the range of the data.}
 
+\item{guide}{The axis guide; by default one that leaves out labels that
+would overlap others, which happens on narrow facets.}
+
 \item{kind}{A week vector whose kind the scale shows; taken from the data
 when the scale is added to a plot that maps weeks.}
 }
@@ -58,11 +133,23 @@ when the scale is added to a plot that maps weeks.}
 A ggplot2 scale.
 }
 \description{
-Week vectors mapped to \code{x} or \code{y} get these scales on their own when
-kivund is attached: an epi curve is \code{ggplot(counts, aes(week, n)) + geom_col()}. Call them to set breaks, labels, limits or the axis title.
-Breaks fall on whole weeks, spaced by \code{every} weeks; by default a spacing
-of 1, 2, 4, 8, 13, 26 or a multiple of 52 weeks that gives about
-\code{n.breaks} of them, and each is labelled \code{"YYYY-Www"}.
+Week vectors mapped to an aesthetic get these scales on their own when
+kivund is attached: an epi curve is \code{ggplot(counts, aes(week, n)) + geom_col()}. Call them to set breaks, labels, limits or the title.
+}
+\details{
+On the \code{x} and \code{y} axes, breaks fall on whole weeks, spaced by \code{every}
+weeks; by default a spacing of 1, 2, 4, 8, 13, 26 or a multiple of 52
+weeks that gives about \code{n.breaks} of them, and each is labelled
+\code{"YYYY-Www"}. Automatic breaks stay half a spacing away from the ends of
+the axis, so that no label runs past the panel, and labels that would
+overlap on a narrow panel are left out. Limits given as weeks
+keep the whole bars of both limit weeks: the axis reaches half a week
+past each of them.
+
+Weeks mapped to \code{colour} or \code{fill} (also \code{size} and \code{alpha}) get a
+continuous scale, a gradient whose legend is labelled with weeks; weeks
+mapped to \code{shape} or \code{linetype} get a discrete scale with one legend
+entry per week, in week order.
 }
 \examples{
 \dontshow{if (requireNamespace("ggplot2", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
@@ -71,5 +158,9 @@ counts <- data.frame(week = as_epiweek(c("2020-W50", "2020-W51", "2020-W53", "20
                      n = c(3, 7, 4, 9))
 ggplot(counts, aes(week, n)) + geom_col()
 ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(every = 1)
+ggplot(counts, aes(week, n)) + geom_col() +
+  scale_x_week(limits = c("2020-W50", "2020-W53"), every = 1)
+ggplot(counts, aes(n, n, colour = week)) + geom_point(size = 4)
+ggplot(counts, aes(n, n, shape = week)) + geom_point(size = 4)
 \dontshow{\}) # examplesIf}
 }

@@ -40,6 +40,12 @@ results <- as.data.frame(test_dir(
   stop_on_failure = FALSE
 ))
 
+# Which versions of the packages kivund works with the suite ran against.
+if (file.exists(".ci/versions.R")) {
+  source(".ci/versions.R", local = TRUE)
+  print_versions(sprintf("R %s; the suite loaded:", getRversion()))
+}
+
 passed <- sum(results$passed)
 failed <- sum(results$failed) + sum(results$error)
 cat(sprintf("%d passed, %d failed\n", passed, failed))
