@@ -26,8 +26,12 @@ if (length(todo)) {
   cat("install-from-cran: building", length(todo), "packages into", lib, "\n")
   # No byte-compiling: it is a good share of the time of installing R code,
   # for speed that CI's tests do not need.
+  # Several packages at once build side by side, but each with make's
+  # MAKEFLAGS cleared: one package alone (duckdb) builds faster one at a
+  # time with MAKEFLAGS' jobs, KIVUND_INSTALL_NCPUS=1.
+  ncpus <- as.integer(Sys.getenv("KIVUND_INSTALL_NCPUS", parallel::detectCores()))
   install.packages(todo, lib = lib, repos = "https://cloud.r-project.org",
-                   dependencies = NA, Ncpus = parallel::detectCores(), quiet = TRUE,
+                   dependencies = NA, Ncpus = ncpus, quiet = TRUE,
                    INSTALL_opts = "--no-byte-compile")
 }
 missing <- needed[!vapply(needed, function(p) nzchar(system.file(package = p, lib.loc = lib)), TRUE)]

@@ -28,6 +28,9 @@ if (!nzchar(lib)) {
 }
 
 .libPaths(c(lib, .libPaths()))
+# As devtools::test() does: the tests that CRAN's machines would skip (a
+# second R process, snapshots) run here.
+Sys.setenv(NOT_CRAN = "true")
 suppressPackageStartupMessages(library(testthat))
 # KIVUND_TEST_FILTER, a regular expression on test file names, runs a subset.
 filter <- Sys.getenv("KIVUND_TEST_FILTER")

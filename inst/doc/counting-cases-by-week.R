@@ -97,9 +97,25 @@ data.frame(date = d, calendar_year = format(d, "%Y"), iso_week = as_isoweek(d),
            week_year = week_year(as_isoweek(d)))
 
 ## -----------------------------------------------------------------------------
+w <- as_isoweek(c("2020-W52", "2020-W53", "2021-W01"))
+w >= as_isoweek(as.Date("2020-12-28"))
+week_start(w) >= as.Date("2020-12-28")
+w %in% c("2020-W53", "2021-W01")
+
+## -----------------------------------------------------------------------------
+try(w %in% as_epiweek("2021-W01"))
+
+## -----------------------------------------------------------------------------
 instant <- as.POSIXct("2021-01-02 21:30", tz = "America/New_York")
 format(instant, tz = "America/New_York", usetz = TRUE)  # a Saturday evening
 format(instant, tz = "UTC", usetz = TRUE)               # already Sunday
 as_epiweek(instant)
 as_epiweek(as.POSIXct(format(instant, tz = "UTC"), tz = "UTC"))
+
+## ----eval = requireNamespace("data.table", quietly = TRUE)--------------------
+path <- tempfile(fileext = ".csv")
+data.table::fwrite(transform(counts, week = format(week)), path)
+back <- data.table::fread(path)
+back$week <- as_epiweek(back$week)
+identical(back$week, counts$week)
 

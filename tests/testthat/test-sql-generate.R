@@ -96,7 +96,13 @@ test_that("week_sql() checks its arguments in R, before any SQL", {
                    week_sql("onset", "year", firstday = 3, con = con))
   expect_identical(week_sql("onset", "year", firstday = "WED", con = con),
                    week_sql("onset", "year", firstday = 3L, con = con))
-  expect_snapshot(week_sql("onset", "year", firstday = 9, con = con), error = TRUE)
+  cnd <- tryCatch(week_sql("onset", "year", firstday = 9, con = con), error = identity)
+  expect_s3_class(cnd, "kivund_error_argument")
+  expect_identical(strsplit(conditionMessage(cnd), "\n")[[1]], c(
+    paste("`firstday` must be a weekday: a whole number from 1 (Monday) to 7 (Sunday)",
+          "or a weekday name, not `9`."),
+    "i Write 3, \"Wednesday\" or \"wed\", say."
+  ))
 })
 
 test_that("connections kivund can't serve are refused by class", {
@@ -111,7 +117,16 @@ test_that("connections kivund can't serve are refused by class", {
   expect_error(create_week_functions(simulated("postgres", "PqConnection")),
                class = "kivund_error_unsupported")
   expect_error(drop_week_functions(NULL), class = "kivund_error_unsupported")
-  expect_snapshot(create_week_functions(simulated("mssql", "Microsoft SQL Server")), error = TRUE)
+  cnd <- tryCatch(create_week_functions(simulated("mssql", "Microsoft SQL Server")),
+                  error = identity)
+  expect_s3_class(cnd, "kivund_error_unsupported")
+  expect_identical(strsplit(conditionMessage(cnd), "\n")[[1]], c(
+    paste("Can't create week functions in an object of class",
+          "<Microsoft SQL Server/TestConnection/DBIConnection>."),
+    paste("i create_week_functions() serves PostgreSQL (RPostgres, RPostgreSQL), DuckDB,",
+          "MariaDB and MySQL (RMariaDB) connections."),
+    "i Elsewhere, splice week_sql() into the query."
+  ))
 })
 
 test_that("the SQL of the engines that only generate here", {
