@@ -8,6 +8,7 @@
 #include "calendar.h"
 #include "checked_result.h"
 #include "kivund.h"
+#include "label_table.h"
 
 namespace kivund {
 namespace {
@@ -127,44 +128,8 @@ extern "C" {
 SEXP format_week_labels(SEXP x, SEXP firstday) {
   const int f = kivund::checked_firstday(firstday);
   if (TYPEOF(x) != INTSXP) kivund::internal_error("INTERNAL ERROR: week labels asked of a non-integer vector.");
-  const int *weeks = INTEGER_RO(x);
-  const R_xlen_t n = XLENGTH(x);
-
-  int lowest = INT_MAX, highest = INT_MIN;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const int w = weeks[i];
-    if (w == NA_INTEGER) continue;
-    if (w < lowest) lowest = w;
-    if (w > highest) highest = w;
-  }
-
-  SEXP labels = PROTECT(Rf_allocVector(STRSXP, n));
-  // Week columns repeat a few distinct weeks many times: where the weeks
-  // span no more than about one slot per element, each distinct week is
-  // labelled once and its string shared. The strings in the table stay
-  // reachable through `labels`, where each is stored as soon as it is made.
-  SEXP *table = nullptr;
-  if (highest >= lowest) {
-    const int64_t span = static_cast<int64_t>(highest) - lowest + 1;
-    if (span <= n + 1024) {
-      table = reinterpret_cast<SEXP *>(R_alloc(static_cast<size_t>(span), sizeof(SEXP)));
-      std::memset(table, 0, static_cast<size_t>(span) * sizeof(SEXP));
-    }
-  }
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const int w = weeks[i];
-    if (w == NA_INTEGER) {
-      SET_STRING_ELT(labels, i, NA_STRING);
-    } else if (table != nullptr) {
-      SEXP &slot = table[static_cast<int64_t>(w) - lowest];
-      if (slot == nullptr) slot = kivund::label_of(w, f);
-      SET_STRING_ELT(labels, i, slot);
-    } else {
-      SET_STRING_ELT(labels, i, kivund::label_of(w, f));
-    }
-  }
-  UNPROTECT(1);
-  return labels;
+  return kivund::week_label_vector(INTEGER_RO(x), XLENGTH(x),
+                                   [f](int w) { return kivund::label_of(w, f); });
 }
 
 SEXP parse_week_text(SEXP x, SEXP firstday) {

@@ -15,6 +15,7 @@
 #include "calendar.h"
 #include "checked_result.h"
 #include "kivund.h"
+#include "label_table.h"
 
 namespace kivund {
 namespace {
@@ -174,39 +175,9 @@ SEXP format_week_layout(SEXP x, SEXP firstday, SEXP format) {
   // each literal byte one.
   char *buffer = R_alloc(static_cast<size_t>(form.length) + 64, 1);
 
-  int lowest = INT_MAX, highest = INT_MIN;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const int w = weeks[i];
-    if (w == NA_INTEGER) continue;
-    if (w < lowest) lowest = w;
-    if (w > highest) highest = w;
-  }
-  SEXP labels = PROTECT(Rf_allocVector(STRSXP, n));
-  // As for the default labels: where the weeks span no more than about one
-  // slot per element, each distinct week is written once and its string
-  // shared. The strings in the table stay reachable through `labels`.
-  SEXP *table = nullptr;
-  if (highest >= lowest) {
-    const int64_t span = static_cast<int64_t>(highest) - lowest + 1;
-    if (span <= n + 1024) {
-      table = reinterpret_cast<SEXP *>(R_alloc(static_cast<size_t>(span), sizeof(SEXP)));
-      std::memset(table, 0, static_cast<size_t>(span) * sizeof(SEXP));
-    }
-  }
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const int w = weeks[i];
-    if (w == NA_INTEGER) {
-      SET_STRING_ELT(labels, i, NA_STRING);
-    } else if (table != nullptr) {
-      SEXP &slot = table[static_cast<int64_t>(w) - lowest];
-      if (slot == nullptr) slot = kivund::write_week(form, buffer, w, f);
-      SET_STRING_ELT(labels, i, slot);
-    } else {
-      SET_STRING_ELT(labels, i, kivund::write_week(form, buffer, w, f));
-    }
-  }
-  UNPROTECT(1);
-  return labels;
+  return kivund::week_label_vector(weeks, n, [&form, buffer, f](int w) {
+    return kivund::write_week(form, buffer, w, f);
+  });
 }
 
 // list(value, position, problem, year): as checked_result(), with the year
