@@ -9,6 +9,7 @@
 #include "checked_result.h"
 #include "kivund.h"
 #include "label_table.h"
+#include "week_year_text.h"
 
 namespace kivund {
 namespace {
@@ -16,18 +17,7 @@ namespace {
 // Writes a label without its terminating NUL and returns its length. Years 0
 // to 9999 take four digits; the others a sign and at least four digits.
 int write_label(char *buffer, int64_t year, int number) {
-  char *p = buffer;
-  const bool expanded = year < 0 || year > 9999;
-  if (expanded) *p++ = year < 0 ? '-' : '+';
-  uint64_t magnitude = year < 0 ? static_cast<uint64_t>(-year) : static_cast<uint64_t>(year);
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  for (int pad = count; pad < 4; ++pad) *p++ = '0';
-  while (count > 0) *p++ = digits[--count];
+  char *p = write_year(buffer, year);
   *p++ = '-';
   *p++ = 'W';
   *p++ = static_cast<char>('0' + number / 10);

@@ -16,6 +16,7 @@
 #include "checked_result.h"
 #include "kivund.h"
 #include "label_table.h"
+#include "week_year_text.h"
 
 namespace kivund {
 namespace {
@@ -61,24 +62,10 @@ layout checked_layout(SEXP format) {
     ++i;
   }
   if (years != 1 || numbers != 1)
-    kivund::internal_error("INTERNAL ERROR: a week layout must hold %%G and %%V once each.");
+    kivund::internal_error("INTERNAL ERROR: a week layout must hold %G and %V once each.");
   return out;
 }
 
-// Writes the year as labels do, without a terminating NUL; returns the end.
-char *write_year(char *p, int64_t year) {
-  if (year < 0 || year > 9999) *p++ = year < 0 ? '-' : '+';
-  uint64_t magnitude = year < 0 ? static_cast<uint64_t>(-year) : static_cast<uint64_t>(year);
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  for (int pad = count; pad < 4; ++pad) *p++ = '0';
-  while (count > 0) *p++ = digits[--count];
-  return p;
-}
 
 SEXP write_week(const layout &form, char *buffer, int week, int firstday) {
   const week_label_parts parts = label_parts(week, firstday);
