@@ -2,7 +2,8 @@
 # Builds PKG and every package it needs (Depends, Imports, LinkingTo) from
 # CRAN source into LIB, seeing only LIB and R's own library, so that no
 # dependency is satisfied by an older copy elsewhere. What LIB already holds
-# at CRAN's current version is kept.
+# at CRAN's current version is kept. The repository is R's own option
+# (.ci/build-r.sh gives the R it builds the machine R's).
 args <- commandArgs(TRUE)
 lib <- args[[1]]
 wanted <- args[-1]
@@ -12,7 +13,9 @@ dir.create(lib, recursive = TRUE, showWarnings = FALSE)
 unlink(list.files(lib, pattern = "^00LOCK", full.names = TRUE), recursive = TRUE)
 .libPaths(c(lib, .Library))
 
-db <- available.packages(repos = "https://cloud.r-project.org")
+repos <- getOption("repos")
+if (!length(repos) || any(repos == "@CRAN@")) stop("R has no repository set: getOption(\"repos\")")
+db <- available.packages(repos = repos)
 base <- rownames(installed.packages(.Library, priority = "base"))
 needed <- unique(c(wanted, unlist(tools::package_dependencies(
   wanted, db = db, which = c("Depends", "Imports", "LinkingTo"), recursive = TRUE
@@ -30,9 +33,8 @@ if (length(todo)) {
   # MAKEFLAGS cleared: one package alone (duckdb) builds faster one at a
   # time with MAKEFLAGS' jobs, KIVUND_INSTALL_NCPUS=1.
   ncpus <- as.integer(Sys.getenv("KIVUND_INSTALL_NCPUS", parallel::detectCores()))
-  install.packages(todo, lib = lib, repos = "https://cloud.r-project.org",
-                   dependencies = NA, Ncpus = ncpus, quiet = TRUE,
-                   INSTALL_opts = "--no-byte-compile")
+  install.packages(todo, lib = lib, repos = repos, dependencies = NA, Ncpus = ncpus,
+                   quiet = TRUE, INSTALL_opts = "--no-byte-compile")
 }
 missing <- needed[!vapply(needed, function(p) nzchar(system.file(package = p, lib.loc = lib)), TRUE)]
 if (length(missing)) {

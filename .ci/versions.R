@@ -1,12 +1,11 @@
-# Prints the version and library of each package kivund works with that the
-# current session has loaded (or, with --installed, would load), so that a
-# CI log says which versions a run tested against.
+# Prints the version and library of each package kivund works with (those
+# DESCRIPTION names) that the current session has loaded (or, with
+# --installed, would load), so that a CI log says which versions a run
+# tested against and which packages it lacked.
 #
 #   Rscript .ci/versions.R --installed
-kivund_partners <- c("vctrs", "rlang", "cli", "dplyr", "tidyr", "tibble", "pillar", "ggplot2",
-                     "scales", "dbplyr", "DBI", "data.table", "duckdb", "RPostgres",
-                     "RPostgreSQL", "RSQLite", "RMariaDB", "tsibble", "feasts", "lubridate",
-                     "clock", "jsonlite", "readr", "testthat", "knitr", "rmarkdown", "DT")
+source(file.path(".ci", "packages.R"), local = TRUE)
+kivund_partners <- kivund_packages(".")
 
 print_versions <- function(title, installed = FALSE) {
   where <- function(pkg) {
@@ -26,9 +25,12 @@ print_versions <- function(title, installed = FALSE) {
     cat("  ", lib, ": ", paste(pkgs[libs == lib], versions[libs == lib], collapse = ", "), "\n",
         sep = "")
   }
-  absent <- setdiff(kivund_partners, pkgs)
-  if (length(absent)) cat("  ", if (installed) "not installed" else "not loaded", ": ",
-                          paste(absent, collapse = ", "), "\n", sep = "")
+  lacking <- setdiff(kivund_partners, pkgs)
+  lacking <- lacking[!vapply(lacking, function(p) length(find.package(p, quiet = TRUE)) > 0L, TRUE)]
+  if (length(lacking)) {
+    cat("  not installed, so the tests that need them skip: ", paste(lacking, collapse = ", "),
+        "\n", sep = "")
+  }
 }
 
 if (sys.nframe() == 0L && "--installed" %in% commandArgs(TRUE)) {

@@ -86,8 +86,71 @@ test_that("weeks compare with weeks of their kind and with labels read in that k
   expect_error(as_epiweek("2021-W01") == as_isoweek("2020-W53"), class = "kivund_error_mixed_kinds")
 })
 
-test_that("a Date meeting a week in a comparison is refused where R lets the week decide", {
-  skip_if(getRversion() < "4.3.0", "R < 4.3 gives Date's own method the comparison")
-  expect_error(kinds$iso == as.Date("2021-01-04"), class = "kivund_error_mixed_kinds")
-  expect_error(as.Date("2021-01-04") < kinds$epi, class = "kivund_error_mixed_kinds")
+# Every operator, with the week on either side.
+all_ops <- c("+", "-", "*", "/", "^", "%%", "%/%", "==", "!=", "<", ">", "<=", ">=", "&", "|")
+comparisons <- c("==", "!=", "<", ">", "<=", ">=")
+apply_op <- function(op, week, other, week_first) {
+  if (week_first) do.call(op, list(week, other)) else do.call(op, list(other, week))
+}
+
+test_that("numbers meet weeks the same way on every R", {
+  # What a number may do: shift a week either way round, be subtracted from one.
+  shifts <- data.frame(op = c("+", "+", "-"), week_first = c(TRUE, FALSE, TRUE),
+                       step = c(2L, 2L, -2L))
+  for (kind in names(kinds)) for (number in list(2L, 2)) {
+    w <- kinds[[kind]]
+    for (op in all_ops) for (week_first in c(TRUE, FALSE)) {
+      info <- paste(kind, typeof(number), op, if (week_first) "week first" else "number first")
+      shift <- shifts$step[shifts$op == op & shifts$week_first == week_first]
+      if (length(shift)) {
+        expect_identical(apply_op(op, w, number, week_first), w + shift, info = info)
+      } else {
+        expect_error(apply_op(op, w, number, week_first),
+                     class = if (op %in% comparisons) "kivund_error_mixed_kinds"
+                             else "kivund_error_operation", info = info)
+      }
+    }
+  }
+})
+
+# Base R's time classes, each with an Ops method of its own: which method runs
+# depends on R's version.
+time_values <- list(
+  Date = as.Date("2020-12-28"),
+  POSIXct = as.POSIXct("2020-12-28", tz = "UTC"),
+  difftime = as.difftime(1, units = "days")
+)
+
+test_that("a date, date-time or difftime meeting weeks is an error on R >= 4.3", {
+  skip_if(getRversion() < "4.3.0", "R < 4.3 lets neither method decide")
+  for (kind in names(kinds)) for (cls in names(time_values)) {
+    for (op in all_ops) for (week_first in c(TRUE, FALSE)) {
+      info <- paste(kind, cls, op, if (week_first) "week first" else "week second")
+      expect_error(apply_op(op, kinds[[kind]], time_values[[cls]], week_first),
+                   class = if (op %in% comparisons) "kivund_error_mixed_kinds"
+                           else "kivund_error_operation", info = info)
+    }
+  }
+  # The error names the user's call and what to write instead.
+  cnd <- tryCatch(kinds$iso == time_values$Date, error = identity)
+  expect_s3_class(cnd, "kivund_error_mixed_kinds")
+  expect_match(conditionMessage(cnd), "as_isoweek", fixed = TRUE)
+})
+
+test_that("before R 4.3 base R compares the bare numbers, with a warning, as documented", {
+  skip_if(getRversion() >= "4.3.0", "R >= 4.3 lets the week method refuse")
+  # Pinned so that a change of base R shows: ?week-arithmetic documents this
+  # wrong answer and tells users to treat the warning as an error.
+  for (kind in names(kinds)) for (cls in names(time_values)) {
+    for (op in all_ops) for (week_first in c(TRUE, FALSE)) {
+      info <- paste(kind, cls, op, if (week_first) "week first" else "week second")
+      expect_warning(
+        result <- apply_op(op, kinds[[kind]], time_values[[cls]], week_first),
+        "Incompatible methods", info = info
+      )
+      expect_false(inherits(result, "condition"), info = info)
+    }
+  }
+  # The week that starts on 2020-12-28 "differs" from that day.
+  expect_false(suppressWarnings(as_isoweek("2020-W53") == as.Date("2020-12-28")))
 })

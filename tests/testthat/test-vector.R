@@ -38,6 +38,17 @@ test_that("base vector functions keep the kind", {
   expect_identical(data.frame(week = w)$week, unname(w))
 })
 
+test_that("data frames sort by a week column in time order, with sort_by() where R has it", {
+  # Epi 2020-W53 and 2021-W01 sort by time, not by their labels' text.
+  d <- data.frame(week = as_epiweek(c("2021-W02", "2020-W53", NA, "2021-W01")), n = 1:4)
+  expect_identical(d[order(d$week), "n"], c(2L, 4L, 1L, 3L))
+  expect_identical(d[order(d$week, decreasing = TRUE), "n"], c(1L, 4L, 2L, 3L))
+  skip_if(getRversion() < "4.4.0", "sort_by() is new in R 4.4")
+  sorted <- sort_by(d, ~week)
+  expect_identical(sorted$n, c(2L, 4L, 1L, 3L))
+  expect_identical(class(sorted$week), class(d$week))
+})
+
 test_that("assignment and c() take the same kind, NA of any type and labels", {
   w <- as_isoweek(c("2021-W01", "2021-W02", "2021-W03"))
   w[1] <- NA_integer_
