@@ -259,9 +259,22 @@ async function checkPage(relative, name, expect = {}) {
   }
 }
 
-// The search box of pkgdown's Bootstrap 5 sites looks "epi" up in
-// search.json with fuse.js; the index must hold as_epiweek() where the
-// search finds it, and the box must offer it when its scripts are there.
+// The search box of pkgdown's Bootstrap 5 sites looks the words up in
+// search.json with fuse.js and offers the best 20 sections of pages. For
+// "epi" it must offer a section of as_epiweek()'s reference page.
+const offersEpiweek = (entry) => /\/reference\/week-constructors\.html$/.test(entry.path) &&
+                                 /as_epiweek/.test(JSON.stringify(entry));
+
+// fuse.js for the search in Node, when the page cannot load it: a path in
+// CHECK_SITE_FUSE, or the fuse.js package where Node finds it.
+function localFuse() {
+  try {
+    return require(process.env.CHECK_SITE_FUSE || 'fuse.js');
+  } catch (error) {
+    return null;
+  }
+}
+
 async function checkSearch() {
   const response = await fetch(new URL('search.json', base));
   if (!response.ok) {
@@ -269,10 +282,20 @@ async function checkSearch() {
     return;
   }
   const index = await response.json();
-  const hits = index.filter((entry) => /as_epiweek/.test(JSON.stringify(entry)) &&
-                                       /epi/i.test(JSON.stringify(entry)));
-  if (!hits.some((entry) => /reference\/week-constructors/.test(entry.path))) {
-    problems.push('search.json has no entry for as_epiweek() on its reference page');
+  if (!index.some(offersEpiweek)) {
+    problems.push('search.json has no section of the reference page of as_epiweek()');
+  }
+  const Fuse = localFuse();
+  if (Fuse) {
+    // pkgdown.js's own search: the same options and the same cut-offs.
+    const fuse = new Fuse(index, { keys: ['what', 'text', 'code'], ignoreLocation: true,
+                                   threshold: 0.1, includeMatches: true, includeScore: true });
+    const offered = fuse.search('epi', { limit: 20 }).filter((hit) => hit.score <= 0.75);
+    if (!offered.some((hit) => offersEpiweek(hit.item))) {
+      problems.push('searching for "epi" does not offer the reference page of as_epiweek()');
+    } else {
+      console.log('check-site: searching search.json for "epi" with fuse.js offers as_epiweek()');
+    }
   }
 
   const page = await openPage(new URL('index.html', base).href);
@@ -284,10 +307,19 @@ async function checkSearch() {
     });
     if (!result.value) {
       notes.push('search box not driven: its scripts (fuse.js, autocomplete.js) come from a CDN ' +
-                 'that this machine cannot reach; search.json was checked instead');
+                 'that this machine cannot reach; search.json was checked ' +
+                 (Fuse ? 'and searched with a local fuse.js instead'
+                       : 'for as_epiweek() instead (set CHECK_SITE_FUSE to a fuse.js to search it)'));
       return;
     }
-    await page.call('Runtime.evaluate', { expression: "document.querySelector('#search-input').focus()" });
+    // Focus loads the index; text typed before it is there finds nothing.
+    await page.call('Runtime.evaluate', {
+      awaitPromise: true,
+      expression: `(async () => {
+        document.querySelector('#search-input').focus();
+        await new Promise((r) => setTimeout(r, 2000));
+      })()`,
+    });
     await page.call('Input.insertText', { text: 'epi' });
     const { result: found } = await page.call('Runtime.evaluate', {
       awaitPromise: true, returnByValue: true,
@@ -296,14 +328,18 @@ async function checkSearch() {
         while (Date.now() - start < 10000) {
           const text = Array.from(document.querySelectorAll('.aa-suggestion, .aa-dropdown-menu'))
             .map((e) => e.innerText).join('\\n');
-          if (/as_epiweek/.test(text)) return text;
+          if (/week-constructors/.test(text)) return text;
           await new Promise((r) => setTimeout(r, 100));
         }
         return '';
       })()`,
     });
-    if (!found.value) problems.push('typing "epi" in the search box does not offer as_epiweek()');
-    else console.log('check-site: the search box offers as_epiweek() for "epi"');
+    // A suggestion shows the page's title, which names the topic.
+    if (!found.value) {
+      problems.push('typing "epi" in the search box does not offer as_epiweek()\'s page');
+    } else {
+      console.log('check-site: the search box offers as_epiweek()\'s page for "epi"');
+    }
     const shot = await screenshot(page, 'search-epi');
     console.log(`check-site: screenshot ${shot}`);
   } finally {
