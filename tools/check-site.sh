@@ -25,11 +25,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
 server=
+checker=
+# The checker first (it closes Chromium as it ends), then the server.
 cleanup() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
+  for pid in $checker $server; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,4 +54,11 @@ for _ in $(seq 100); do
 done
 
 mkdir "$work/profile"
-CHECK_SITE_PROFILE="$work/profile" node "$here/check-site.js" "http://127.0.0.1:$port/" "$shots"
+# In the background, so that a signal reaches the traps at once instead of
+# after the check.
+CHECK_SITE_PROFILE="$work/profile" node "$here/check-site.js" "http://127.0.0.1:$port/" "$shots" &
+checker=$!
+status=0
+wait "$checker" || status=$?
+checker=
+exit "$status"
