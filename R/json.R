@@ -1,3 +1,50 @@
+#' Weeks in files and JSON
+#'
+#' A week leaves R as its label, `"2020-W53"`, and comes back through the
+#' constructor of its kind, as the same week. Labels say which week they
+#' are only together with the kind: keep the kind in the file's name, its
+#' documentation or a column header, and read the column back with
+#' [as_isoweek()], [as_epiweek()] or [as_yearweek()] as it was written.
+#'
+#' @section CSV files:
+#' `write.csv()` and `readr::write_csv()` write the labels, which the
+#' constructors read back. `data.table::fwrite()` writes the bare week
+#' indices instead, since it has no way for other packages to say how their
+#' classes are written: turn the weeks into labels first, and read them back
+#' with the constructor of their kind:
+#'
+#' ```
+#' data.table::fwrite(transform(counts, week = format(week)), path)
+#' back <- data.table::fread(path)
+#' back$week <- as_epiweek(back$week)
+#' ```
+#'
+#' Feeds that want another layout, such as `"202053"`, get it from
+#' `format(week, format = "%G%V")` and give it back to the constructor with
+#' the same `format` ([week-labels]).
+#'
+#' @section JSON:
+#' With jsonlite loaded, `jsonlite::toJSON()` writes weeks as their labels,
+#' alone or in data frames and tibbles; so do the Shiny outputs, plumber
+#' APIs and htmlwidgets (`DT::datatable()`) that write their data with it.
+#' JSON read back gives text: the constructor turns it into weeks again.
+#'
+#' @seealso [week-tidyverse] for weeks in data frames, tibbles and
+#'   data.tables.
+#' @examples
+#' counts <- data.frame(week = as_epiweek(c("2020-W53", "2021-W01")), cases = c(12L, 7L))
+#' path <- tempfile(fileext = ".csv")
+#' write.csv(counts, path, row.names = FALSE)
+#' back <- read.csv(path)
+#' back$week <- as_epiweek(back$week)
+#' identical(back, counts)
+#' @examplesIf requireNamespace("jsonlite", quietly = TRUE)
+#' json <- jsonlite::toJSON(counts)
+#' json
+#' as_epiweek(jsonlite::fromJSON(json)$week)
+#' @name week-files
+NULL
+
 # jsonlite writes every value through asJSON(), an S4 generic: weeks get a
 # method there that writes their labels, so that toJSON() of weeks, and of
 # the data frames and tibbles that hold them, writes "2021-W01" where it

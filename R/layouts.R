@@ -17,23 +17,7 @@
 #' text: they count years and weeks in other ways, and a label written with
 #' them would not read back as the same week.
 #'
-#' @section Writing weeks to files:
-#' `write.csv()` and `readr::write_csv()` write the labels, which the
-#' constructors read back. `data.table::fwrite()` writes the bare week
-#' indices instead, since it has no way for other packages to say how their
-#' classes are written: turn the weeks into labels first, and read them back
-#' with the constructor of their kind:
-#'
-#' ```
-#' data.table::fwrite(transform(counts, week = format(week)), path)
-#' back <- data.table::fread(path)
-#' back$week <- as_epiweek(back$week)
-#' ```
-#'
-#' @section JSON:
-#' With jsonlite loaded, `jsonlite::toJSON()` writes weeks as their labels,
-#' alone or in data frames and tibbles; so do the Shiny outputs, plumber
-#' APIs and htmlwidgets (`DT::datatable()`) that write their data with it.
+#' @seealso [week-files] for weeks in CSV files and JSON.
 #' @examples
 #' # Other layouts, both ways
 #' format(as_epiweek(c("2020-W53", "2021-W01")), format = "%G%V")

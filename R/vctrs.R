@@ -1,3 +1,43 @@
+#' Weeks in the tidyverse, data.table and tsibble
+#'
+#' A column of weeks stays a column of weeks through the verbs of dplyr,
+#' tidyr and data.table: `count()`, `group_by()` and `summarise()`,
+#' `arrange()`, joins, `bind_rows()`, `tidyr::complete()` and pivots, and
+#' data.table's `by =`, keys and `merge()`. Tibbles show the kind in the
+#' column header: `<isowk>`, `<epiwk>`, `<yrwk:Wed>`.
+#'
+#' Weeks combine with weeks of the same kind, with `NA` and with week labels,
+#' which are read in the column's kind: `if_else(late, week + 1, week)`,
+#' `coalesce(week, "2021-W01")` and `filter(week >= "2020-W53")` mean what
+#' they say. Two kinds of week never combine: `bind_rows()` of ISO weeks and
+#' epi weeks, or a join on them, is an error of class
+#' `kivund_error_mixed_kinds` that says which constructor converts one kind
+#' to the other.
+#'
+#' `tidyr::complete(week = seq(min(week), max(week)))` and
+#' `tidyr::full_seq(week, 1)` fill in the weeks without cases. A week column
+#' is a valid tsibble index with a one-week interval, so weekly counts go to
+#' `tsibble::fill_gaps()`, fable and feasts as they are.
+#'
+#' @seealso [week-files] for weeks written to files and JSON,
+#'   [week-scales] for weeks on ggplot2 axes.
+#' @examplesIf requireNamespace("dplyr", quietly = TRUE) && requireNamespace("tidyr", quietly = TRUE)
+#' library(dplyr, warn.conflicts = FALSE)
+#' cases <- tibble::tibble(onset = as.Date("2020-12-24") + c(0, 2, 5, 16, 17))
+#' weekly <- cases %>%
+#'   mutate(week = as_epiweek(onset)) %>%
+#'   count(week) %>%
+#'   tidyr::complete(week = seq(min(week), max(week)), fill = list(n = 0L))
+#' weekly
+#' weekly %>% filter(week >= "2020-W53")
+#' try(bind_rows(weekly, tibble::tibble(week = as_isoweek("2021-W03"), n = 1L)))
+#' @examplesIf requireNamespace("data.table", quietly = TRUE)
+#' dt <- data.table::data.table(onset = as.Date("2020-12-24") + c(0, 2, 5, 16, 17))
+#' dt$week <- as_epiweek(dt$onset)
+#' dt[, .N, by = week]
+#' @name week-tidyverse
+NULL
+
 # vctrs methods, so that dplyr, tidyr and tibble keep weeks as weeks:
 # weeks of one kind combine with each other, with unspecified NA and with
 # week labels (read in the week's kind); two kinds of week are an error that

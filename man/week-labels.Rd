@@ -54,27 +54,6 @@ text: they count years and weeks in other ways, and a label written with
 them would not read back as the same week.
 }
 
-\section{Writing weeks to files}{
-
-\code{write.csv()} and \code{readr::write_csv()} write the labels, which the
-constructors read back. \code{data.table::fwrite()} writes the bare week
-indices instead, since it has no way for other packages to say how their
-classes are written: turn the weeks into labels first, and read them back
-with the constructor of their kind:
-
-\if{html}{\out{<div class="sourceCode">}}\preformatted{data.table::fwrite(transform(counts, week = format(week)), path)
-back <- data.table::fread(path)
-back$week <- as_epiweek(back$week)
-}\if{html}{\out{</div>}}
-}
-
-\section{JSON}{
-
-With jsonlite loaded, \code{jsonlite::toJSON()} writes weeks as their labels,
-alone or in data frames and tibbles; so do the Shiny outputs, plumber
-APIs and htmlwidgets (\code{DT::datatable()}) that write their data with it.
-}
-
 \examples{
 w <- as_epiweek(as.Date(c("2020-12-31", "2021-01-03")))
 format(w)
@@ -84,6 +63,9 @@ table(factor(w, levels = seq(min(w), max(w))))
 format(as_epiweek(c("2020-W53", "2021-W01")), format = "\%G\%V")
 as_epiweek(c("202053", "202101"), format = "\%G\%V")
 as_isoweek("2020 W53", format = "\%G W\%V")
+}
+\seealso{
+\link{week-files} for weeks in CSV files and JSON.
 }
 \alias{format.kivund_isoweek}
 \alias{format.kivund_epiweek}

@@ -1,0 +1,408 @@
+// Checks a pkgdown site served at BASE_URL in headless Chromium, driven
+// through the DevTools protocol over a pipe (no packages beyond Node's own):
+//
+//   CHECK_SITE_PROFILE=<empty dir> node tools/check-site.js BASE_URL SCREENSHOT_DIR
+//
+// tools/check-site.sh starts the server and calls this. It loads the home
+// page, the reference index and every page it lists (the ggplot2 scales'
+// page must show its examples' plots), every article the articles index
+// lists, and the news, and fails when
+//   - a page shows an R error that its code did not ask for with try() or
+//     tryCatch(),
+//   - an image of the site does not load (naturalWidth 0), or a file of the
+//     site that a page asks for is missing,
+//   - a link to a page of the site leads nowhere, or to an anchor the page
+//     does not have,
+//   - the search index does not find as_epiweek() for "epi".
+// It takes a screenshot of every page into SCREENSHOT_DIR.
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+
+const [base, shotDir] = process.argv.slice(2);
+const profile = process.env.CHECK_SITE_PROFILE;
+if (!base || !shotDir || !profile) {
+  console.error('usage: CHECK_SITE_PROFILE=DIR node tools/check-site.js BASE_URL SCREENSHOT_DIR');
+  process.exit(2);
+}
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const problems = [];
+const notes = [];
+
+// Chromium reads protocol messages from fd 3 and writes them to fd 4, each
+// ended by a NUL byte. With the pipe closed it shuts down on its own.
+const chromium = spawn(chromiumPath, [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--hide-scrollbars', `--user-data-dir=${profile}`, '--remote-debugging-pipe', 'about:blank',
+], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+let chromiumLog = '';
+chromium.stderr.on('data', (chunk) => { chromiumLog = (chromiumLog + chunk).slice(-4000); });
+const stopChromium = () => { if (chromium.exitCode === null) chromium.kill('SIGKILL'); };
+process.on('exit', stopChromium);
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(130));
+
+let nextId = 1;
+const pending = new Map();
+const listeners = new Set();
+let incoming = '';
+chromium.stdio[4].setEncoding('utf8');
+chromium.stdio[4].on('data', (chunk) => {
+  incoming += chunk;
+  let end;
+  while ((end = incoming.indexOf('\0')) >= 0) {
+    const message = JSON.parse(incoming.slice(0, end));
+    incoming = incoming.slice(end + 1);
+    if (message.id && pending.has(message.id)) {
+      const { resolve, reject, method } = pending.get(message.id);
+      pending.delete(message.id);
+      if (message.error) reject(new Error(`${method}: ${message.error.message}`));
+      else resolve(message.result);
+    } else {
+      for (const listener of listeners) listener(message);
+    }
+  }
+});
+chromium.on('exit', (code) => {
+  for (const { reject } of pending.values()) {
+    reject(new Error(`Chromium exited (${code}):\n${chromiumLog}`));
+  }
+});
+
+function send(method, params = {}, sessionId = undefined) {
+  const id = nextId++;
+  const message = { id, method, params };
+  if (sessionId) message.sessionId = sessionId;
+  chromium.stdio[3].write(JSON.stringify(message) + '\0');
+  return new Promise((resolve, reject) => pending.set(id, { resolve, reject, method }));
+}
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms: ${what}`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+const sameSite = (url) => url.startsWith(base);
+
+// Runs in the page: what it shows and links to.
+const inspectPage = `(() => {
+  const isOutput = (line) => /^(#>|##)( |$)/.test(line);
+  const errors = [];
+  for (const block of document.querySelectorAll('pre')) {
+    const lines = block.innerText.split('\\n');
+    lines.forEach((line, i) => {
+      if (!/^(#>|##) (Error|Fehler|Erreur)\\b/.test(line)) return;
+      // The code that printed it: the lines before its block of output.
+      let j = i - 1;
+      while (j >= 0 && isOutput(lines[j])) j--;
+      const code = [];
+      while (j >= 0 && !isOutput(lines[j])) code.unshift(lines[j--]);
+      if (!/\\b(try|tryCatch)\\(/.test(code.join('\\n'))) {
+        errors.push(code.join(' ').trim().slice(0, 120) + ' -> ' + line.slice(0, 160));
+      }
+    });
+  }
+  // An img with an empty src (pkgdown 2.0's logo slot without a logo)
+  // shows nothing and asks for nothing.
+  const images = Array.from(document.images).filter((img) => img.getAttribute('src'));
+  return {
+    title: document.title,
+    errors,
+    images: images.map((img) => ({ src: img.src, width: img.naturalWidth, alt: img.alt })),
+    links: Array.from(document.querySelectorAll('a[href]')).map((a) => a.href),
+    height: document.documentElement.scrollHeight,
+    // Where the first plot is, for a screenshot of it at full size.
+    plotTop: (() => {
+      const plot = images.find((img) => img.naturalWidth > 0 && img.closest('main'));
+      return plot ? plot.getBoundingClientRect().top + window.scrollY : null;
+    })(),
+  };
+})()`;
+
+async function openPage(url) {
+  const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+  const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+  const call = (method, params) => send(method, params, sessionId);
+  const requests = new Map();
+  const failedFiles = [];
+  let loaded;
+  const loadEvent = new Promise((resolve) => { loaded = resolve; });
+  const listener = (message) => {
+    if (message.sessionId !== sessionId) return;
+    const { method, params } = message;
+    if (method === 'Network.requestWillBeSent') requests.set(params.requestId, params.request.url);
+    // Chromium asks every site for /favicon.ico on its own; pkgdown sites
+    // without a logo have none, and no page links to it.
+    if (method === 'Network.responseReceived' && sameSite(params.response.url) &&
+        params.response.status >= 400 && !/\/favicon\.ico$/.test(params.response.url)) {
+      failedFiles.push(`${params.response.url} (HTTP ${params.response.status})`);
+    }
+    if (method === 'Network.loadingFailed') {
+      const requested = requests.get(params.requestId) || '';
+      if (sameSite(requested) && !params.canceled) failedFiles.push(`${requested} (${params.errorText})`);
+    }
+    if (method === 'Page.loadEventFired') loaded();
+  };
+  listeners.add(listener);
+  try {
+    await call('Page.enable');
+    await call('Network.enable');
+    await call('Runtime.enable');
+    await call('Emulation.setDeviceMetricsOverride',
+      { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
+    await call('Page.navigate', { url });
+    await withTimeout(loadEvent, 30000, `loading ${url}`);
+    // Lazy images load only near the viewport: load them all, then wait for
+    // every image to finish, one way or the other.
+    await call('Runtime.evaluate', {
+      awaitPromise: true,
+      expression: `(async () => {
+        for (const img of document.images) img.loading = 'eager';
+        const start = Date.now();
+        while (!Array.from(document.images).every((img) => img.complete) && Date.now() - start < 15000) {
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      })()`,
+    });
+    const { result } = await call('Runtime.evaluate', { expression: inspectPage, returnByValue: true });
+    const page = result.value;
+    page.failedFiles = failedFiles;
+    page.call = call;
+    page.close = async () => {
+      listeners.delete(listener);
+      await send('Target.closeTarget', { targetId });
+    };
+    return page;
+  } catch (error) {
+    listeners.delete(listener);
+    throw error;
+  }
+}
+
+// Three screenshots of a page: its top as a reader first sees it, the
+// whole page (at most 8000 pixels of it), and its first plot.
+async function screenshot(page, name) {
+  const take = async (suffix, y, height) => {
+    const { data } = await page.call('Page.captureScreenshot', {
+      format: 'png', captureBeyondViewport: true,
+      clip: { x: 0, y, width: 1280, height, scale: 1 },
+    });
+    const file = path.join(shotDir, `${name}${suffix}.png`);
+    fs.writeFileSync(file, Buffer.from(data, 'base64'));
+    return file;
+  };
+  const file = await take('', 0, 900);
+  await take('-full', 0, Math.min(Math.max(page.height, 900), 8000));
+  if (page.plotTop !== null) await take('-plot', Math.max(page.plotTop - 200, 0), 900);
+  return file;
+}
+
+// Links to pages of the site: the page must be there, and so must the
+// anchor. Fetched once each.
+const fetched = new Map();
+async function fetchPage(url) {
+  if (!fetched.has(url)) {
+    fetched.set(url, fetch(url).then(async (response) => ({
+      status: response.status,
+      body: response.ok && /html/.test(response.headers.get('content-type') || '') ? await response.text() : '',
+    })));
+  }
+  return fetched.get(url);
+}
+
+async function checkLinks(pageUrl, links) {
+  for (const link of new Set(links)) {
+    if (!sameSite(link)) continue;
+    const [address, anchor] = link.split('#');
+    const { status, body } = await fetchPage(address);
+    if (status >= 400) {
+      problems.push(`${pageUrl}: broken link ${link} (HTTP ${status})`);
+    } else if (anchor && body) {
+      const id = decodeURIComponent(anchor).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      if (!new RegExp(`(id|name)=["']${id}["']`).test(body)) {
+        problems.push(`${pageUrl}: link ${link} has no anchor "${anchor}" to go to`);
+      }
+    }
+  }
+}
+
+async function checkPage(relative, name, expect = {}) {
+  const url = new URL(relative, base).href;
+  const page = await openPage(url);
+  try {
+    const shot = await screenshot(page, name);
+    const images = page.images.filter((img) => sameSite(img.src));
+    for (const img of page.images) {
+      if (img.width === 0 && sameSite(img.src)) problems.push(`${url}: image ${img.src} does not load`);
+      if (img.width === 0 && !sameSite(img.src)) notes.push(`${url}: image ${img.src} from elsewhere not loaded`);
+    }
+    if (!expect.staticErrors) {
+      for (const error of page.errors) problems.push(`${url}: an R error is shown: ${error}`);
+    }
+    for (const file of page.failedFiles) problems.push(`${url}: asks for a missing file ${file}`);
+    if (expect.images && images.filter((img) => img.width > 0).length < expect.images) {
+      problems.push(`${url}: expected at least ${expect.images} plots, found ${images.length}`);
+    }
+    if (expect.text && !expect.text.test(page.title)) {
+      problems.push(`${url}: title "${page.title}" is not ${expect.text}`);
+    }
+    await checkLinks(url, page.links);
+    console.log(`check-site: ${relative}: "${page.title}", ${page.images.length} images, ` +
+                `${new Set(page.links).size} links; screenshot ${shot}`);
+    return page;
+  } finally {
+    await page.close();
+  }
+}
+
+// The search box of pkgdown's Bootstrap 5 sites looks the words up in
+// search.json with fuse.js and offers the best 20 sections of pages. For
+// "epi" it must offer a section of as_epiweek()'s reference page.
+const offersEpiweek = (entry) => /\/reference\/week-constructors\.html$/.test(entry.path) &&
+                                 /as_epiweek/.test(JSON.stringify(entry));
+
+// fuse.js for the search in Node, when the page cannot load it: a path in
+// CHECK_SITE_FUSE, or the fuse.js package where Node finds it.
+function localFuse() {
+  try {
+    return require(process.env.CHECK_SITE_FUSE || 'fuse.js');
+  } catch (error) {
+    return null;
+  }
+}
+
+async function checkSearch() {
+  const response = await fetch(new URL('search.json', base));
+  if (!response.ok) {
+    problems.push(`search.json is missing (HTTP ${response.status})`);
+    return;
+  }
+  const index = await response.json();
+  if (!index.some(offersEpiweek)) {
+    problems.push('search.json has no section of the reference page of as_epiweek()');
+  }
+  const Fuse = localFuse();
+  if (Fuse) {
+    // pkgdown.js's own search: the same options and the same cut-offs.
+    const fuse = new Fuse(index, { keys: ['what', 'text', 'code'], ignoreLocation: true,
+                                   threshold: 0.1, includeMatches: true, includeScore: true });
+    const offered = fuse.search('epi', { limit: 20 }).filter((hit) => hit.score <= 0.75);
+    if (!offered.some((hit) => offersEpiweek(hit.item))) {
+      problems.push('searching for "epi" does not offer the reference page of as_epiweek()');
+    } else {
+      console.log('check-site: searching search.json for "epi" with fuse.js offers as_epiweek()');
+    }
+  }
+
+  const page = await openPage(new URL('index.html', base).href);
+  try {
+    const { result } = await page.call('Runtime.evaluate', {
+      returnByValue: true,
+      expression: `typeof Fuse !== 'undefined' && !!(window.jQuery && jQuery.fn.autocomplete) &&
+                   !!document.querySelector('#search-input')`,
+    });
+    if (!result.value) {
+      notes.push('search box not driven: its scripts (fuse.js, autocomplete.js) come from a CDN ' +
+                 'that this machine cannot reach; search.json was checked ' +
+                 (Fuse ? 'and searched with a local fuse.js instead'
+                       : 'for as_epiweek() instead (set CHECK_SITE_FUSE to a fuse.js to search it)'));
+      return;
+    }
+    // Focus loads the index; text typed before it is there finds nothing.
+    await page.call('Runtime.evaluate', {
+      awaitPromise: true,
+      expression: `(async () => {
+        document.querySelector('#search-input').focus();
+        await new Promise((r) => setTimeout(r, 2000));
+      })()`,
+    });
+    await page.call('Input.insertText', { text: 'epi' });
+    const { result: found } = await page.call('Runtime.evaluate', {
+      awaitPromise: true, returnByValue: true,
+      expression: `(async () => {
+        const start = Date.now();
+        while (Date.now() - start < 10000) {
+          const text = Array.from(document.querySelectorAll('.aa-suggestion, .aa-dropdown-menu'))
+            .map((e) => e.innerText).join('\\n');
+          if (/week-constructors/.test(text)) return text;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+        return '';
+      })()`,
+    });
+    // A suggestion shows the page's title, which names the topic.
+    if (!found.value) {
+      problems.push('typing "epi" in the search box does not offer as_epiweek()\'s page');
+    } else {
+      console.log('check-site: the search box offers as_epiweek()\'s page for "epi"');
+    }
+    const shot = await screenshot(page, 'search-epi');
+    console.log(`check-site: screenshot ${shot}`);
+  } finally {
+    await page.close();
+  }
+}
+
+// The distinct pages of the site among `links` whose address matches
+// `pattern` and not `except`.
+function siteLinks(links, pattern, except) {
+  return [...new Set(links.map((link) => link.split('#')[0]))]
+    .filter((link) => sameSite(link) && pattern.test(link) && !except.test(link));
+}
+
+async function main() {
+  await send('Target.setDiscoverTargets', { discover: false });
+  // The home page is the README, whose output is text that pkgdown does not
+  // run: its errors are shown on purpose, and tools/readme.R (run by the
+  // test suite) checks that the code prints them.
+  await checkPage('index.html', 'home', { text: /kivund/, staticErrors: true });
+  const reference = await checkPage('reference/index.html', 'reference-index');
+  // Every reference page, with its rendered examples; the ggplot2 scales'
+  // examples must show their plots.
+  const topics = siteLinks(reference.links, /\/reference\/[^/]+\.html$/, /\/reference\/index\.html$/);
+  if (!topics.some((url) => url.endsWith('/reference/week-scales.html'))) {
+    problems.push('the reference index does not list week-scales');
+  }
+  for (const url of topics) {
+    const name = path.basename(url, '.html');
+    await checkPage(url.slice(base.length), `reference-${name}`,
+                    name === 'week-scales' ? { images: 3 } : {});
+  }
+  const articles = await checkPage('articles/index.html', 'articles-index');
+  const articleUrls = siteLinks(articles.links, /\/articles\/.+\.html$/, /\/articles\/index\.html$/);
+  if (articleUrls.length < 3) problems.push(`the articles index lists ${articleUrls.length} articles, not 3`);
+  for (const url of articleUrls) {
+    const name = path.basename(url, '.html');
+    await checkPage(url.slice(base.length), `article-${name}`);
+  }
+  await checkPage('news/index.html', 'news');
+  await checkSearch();
+}
+
+// Closes Chromium and waits for it, so that its profile can be removed.
+async function finish(status) {
+  if (chromium.exitCode === null) {
+    const exited = new Promise((resolve) => chromium.once('exit', resolve));
+    send('Browser.close').catch(() => {});
+    await withTimeout(exited, 10000, 'closing Chromium').catch(stopChromium);
+  }
+  process.exit(status);
+}
+
+withTimeout(main(), 300000, 'checking the site').then(() => {
+  for (const note of notes) console.log(`check-site: note: ${note}`);
+  if (problems.length) {
+    console.log(`check-site: ${problems.length} problems:`);
+    for (const problem of problems) console.log(`- ${problem}`);
+    return finish(1);
+  }
+  console.log('check-site: the site is fine');
+  return finish(0);
+}, (error) => {
+  console.error(`check-site: ${error.stack || error}`);
+  return finish(1);
+});
