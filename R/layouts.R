@@ -100,41 +100,7 @@ check_week_layout <- function(format, arg = "format") {
 read_layout_text <- function(x, layout, template) {
   # A layout with text beyond ASCII is matched byte for byte in UTF-8.
   if (grepl("[^ -~]", layout)) x <- enc2utf8(x)
-  read <- native_parse_week_layout(x, week_firstday(template), layout)
-  if (read$position > 0) abort_unreadable_layout(x, read, layout, template)
-  read$value
-}
-
-abort_unreadable_layout <- function(x, read, layout, template) {
-  position <- read$position
-  value <- x[[position]]
-  where <- sprintf("Element %.0f, %s,", position, quote_value(value))
-  # The week that holds 2021-02-04 (day 18662), shown in both forms.
-  firstday <- week_firstday(template)
-  example <- new_weeks((18662L + 4L - firstday) %/% 7L, template)
-  example <- c(format_week(example), native_format_week_layout(example, firstday, layout))
-  switch(
-    read$problem,
-    malformed = abort_kivund(
-      bullets(sprintf("`x` must hold weeks in the layout %s.", quote_value(layout)),
-              x = paste(where, "is not written that way."),
-              i = sprintf("Week %s is written %s.", example[[1]], quote_value(example[[2]]))),
-      "kivund_error_unreadable", position = position, value = value
-    ),
-    no_such_week = abort_kivund(
-      bullets("`x` must hold weeks that exist.",
-              x = sprintf("%s is not a week of %s: %.0f has %d.", where, week_kind(template),
-                          read$year, weeks_in_year(template, read$year))),
-      c("kivund_error_no_such_week", "kivund_error_unreadable"), position = position,
-      value = value
-    ),
-    out_of_range = abort_kivund(
-      bullets("`x` must hold weeks kivund can represent.",
-              x = paste(where, "is too far from 1970.")),
-      c("kivund_error_out_of_range", "kivund_error_unreadable"), position = position,
-      value = value
-    )
-  )
+  read_weeks(x, template, layout)
 }
 
 # A factor read through its levels: each level once. A level that can't be
