@@ -113,13 +113,31 @@ read_week_levels <- function(x, read) {
 }
 
 # Numbers could be weeks written YYYYWW, day counts, spreadsheet serials:
-# no guess is safe, so the message shows each conversion.
-abort_numeric_weeks <- function(x, template) {
+# no guess is safe, so the message shows each conversion. With a layout
+# given, the numbers were meant as week text: the message says how to make
+# them text, rather than to give the layout again.
+abort_numeric_weeks <- function(x, template, format = NULL) {
   kind <- kind_row(template)
+  from_numbers <- sprintf("For weeks written as numbers such as 202053, write %s.",
+                          week_kinds$from_numbers[[kind]])
+  if (!is.null(format)) {
+    # Numbers written as text have digits only: offer that road where the
+    # layout holds nothing else.
+    as_text <- if (!grepl("[^0-9]", gsub("%[GV]", "", format))) {
+      as_text <- sub("(x, ", "(as.character(x), ", week_kinds$from_layout[[kind]], fixed = TRUE)
+      sprintf("Or read their digits as text in that layout: %s.",
+              sub("\"%G%V\"", quote_value(format), as_text, fixed = TRUE))
+    }
+    abort_argument(
+      do.call(bullets, c(list(sprintf("`x` must be text when `format` is given, not %s.",
+                                      describe_class(x)), i = from_numbers),
+                         if (!is.null(as_text)) list(i = as_text))),
+      "x"
+    )
+  }
   abort_argument(
     bullets(sprintf("`x` must be dates, date-times, weeks or text, not %s.", describe_class(x)),
-            i = sprintf("For weeks written as numbers such as 202053, write %s.",
-                        week_kinds$from_numbers[[kind]]),
+            i = from_numbers,
             i = sprintf("For text in another layout, give the layout: %s.",
                         week_kinds$from_layout[[kind]]),
             i = paste("For day counts, make dates first: as.Date(x, origin = \"1970-01-01\"),",

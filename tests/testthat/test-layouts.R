@@ -146,6 +146,14 @@ test_that("numbers are refused with the conversions to write instead", {
   x <- 202053
   expect_identical(make_epiweek(x %/% 100, x %% 100),
                    as_epiweek(as.character(x), format = "%G%V"))
+  # With a layout, numbers are pointed to the text of their digits, which
+  # reads in that layout.
+  err <- expect_error(as_yearweek(x, 6L, format = "%V%G"), class = "kivund_error_argument")
+  expect_match(conditionMessage(err), "as_yearweek(as.character(x), firstday = 6, format = \"%V%G\")",
+               fixed = TRUE)
+  x <- 522021
+  expect_identical(as_yearweek(as.character(x), firstday = 6, format = "%V%G"),
+                   make_yearweek(2021, 52, 6))
   # All-NA numbers are still missing weeks.
   expect_identical(as_isoweek(NA_real_), as_isoweek(NA))
 })
