@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "calendar.h"
 #include "checked_result.h"
@@ -45,6 +46,13 @@ inline bool read_digits(const char *p, int count, int64_t *value) {
 // What reading one step did.
 enum class step_outcome { read, failed, finished };
 
+// A number of exactly `count` digits at p.
+inline step_outcome read_number(const char *&p, const char *end, int count, int64_t *value) {
+  if (end - p < count || !read_digits(p, count, value)) return step_outcome::failed;
+  p += count;
+  return step_outcome::read;
+}
+
 // Reads one step of a form at p and moves p past it; `out` gets what the
 // step holds. The run-time loop over a layout and the unrolled matchers of
 // the default forms both come here, so the two read every step alike.
@@ -56,9 +64,7 @@ inline step_outcome read_step(piece kind, char byte, int digits_after_year, cons
       ++p;
       return step_outcome::read;
     case piece::week_number:
-      if (end - p < 2 || !read_digits(p, 2, &out->number)) return step_outcome::failed;
-      p += 2;
-      return step_outcome::read;
+      return read_number(p, end, 2, &out->number);
     case piece::weekday:
       if (p >= end || *p < '1' || *p > '7') return step_outcome::failed;
       ++p;
@@ -66,18 +72,12 @@ inline step_outcome read_step(piece kind, char byte, int digits_after_year, cons
     case piece::optional:
       return p == end ? step_outcome::finished : step_outcome::read;
     case piece::date_year:
-      if (end - p < 4 || !read_digits(p, 4, &out->year)) return step_outcome::failed;
       out->date = true;
-      p += 4;
-      return step_outcome::read;
+      return read_number(p, end, 4, &out->year);
     case piece::month:
-      if (end - p < 2 || !read_digits(p, 2, &out->month)) return step_outcome::failed;
-      p += 2;
-      return step_outcome::read;
+      return read_number(p, end, 2, &out->month);
     case piece::day:
-      if (end - p < 2 || !read_digits(p, 2, &out->day)) return step_outcome::failed;
-      p += 2;
-      return step_outcome::read;
+      return read_number(p, end, 2, &out->day);
     case piece::week_year:
       break;
   }
@@ -236,21 +236,22 @@ near_miss find_near_miss(const char *s, int length, int firstday, bool layout_as
       (number_digits == 2 && !is_digit(p[1])))
     return out;
 
-  if (number_digits == 1) {
-    // "2021W5": no layout reads one digit, so the hint is the week itself.
-    if (w == '\0') return out;
-    fields f{0, p[0] - '0', 0, 0, false, false};
-    const char *q = digits;
-    for (int64_t k = 0; k < year_digits; ++k, ++q) {
-      if (f.year < year_limit) f.year = 10 * f.year + (*q - '0');
-      if (f.year >= year_limit) f.huge = true;
-    }
-    if (s[0] == '-') f.year = -f.year;
-    if (week_of(f, firstday, &week).why != problem::none) return out;
-    return {near::one_digit, {0}, week};
+  // "2021W5": no layout reads a week number of one digit, but the text with
+  // its leading zero names the week meant.
+  const bool one_digit = number_digits == 1;
+  if (one_digit && w == '\0') return out;
+  const char *text = s;
+  int text_length = length;
+  if (one_digit) {
+    char *padded = R_alloc(static_cast<size_t>(length) + 1, 1);
+    std::memcpy(padded, s, static_cast<size_t>(length) - 1);
+    padded[length - 1] = '0';
+    padded[length] = s[length - 1];
+    text = padded;
+    text_length = length + 1;
   }
 
-  near_miss candidate{near::layout, {0}, 0};
+  near_miss candidate{one_digit ? near::one_digit : near::layout, {0}, 0};
   int k = 0;
   candidate.layout[k++] = '%';
   candidate.layout[k++] = 'G';
@@ -260,7 +261,7 @@ near_miss find_near_miss(const char *s, int length, int firstday, bool layout_as
   candidate.layout[k++] = 'V';
   step steps[8];
   const text_form form = compile_layout(candidate.layout, k, steps);
-  if (read_in(form, s, length, firstday, &candidate.week).why != problem::none) return out;
+  if (read_in(form, text, text_length, firstday, &candidate.week).why != problem::none) return out;
   return candidate;
 }
 
