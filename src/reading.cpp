@@ -29,7 +29,6 @@ struct fields {
   int64_t month;
   int64_t day;
   bool huge;  // a week-year of year_limit or more, in either direction
-  bool date;
 };
 
 // Reads `count` digits at p; false if any is not a digit.
@@ -53,36 +52,10 @@ inline step_outcome read_number(const char *&p, const char *end, int count, int6
   return step_outcome::read;
 }
 
-// Reads one step of a form at p and moves p past it; `out` gets what the
-// step holds. The run-time loop over a layout and the unrolled matchers of
-// the default forms both come here, so the two read every step alike.
-inline step_outcome read_step(piece kind, char byte, int digits_after_year, const char *&p,
-                              const char *end, fields *out) {
-  switch (kind) {
-    case piece::byte:
-      if (p >= end || *p != byte) return step_outcome::failed;
-      ++p;
-      return step_outcome::read;
-    case piece::week_number:
-      return read_number(p, end, 2, &out->number);
-    case piece::weekday:
-      if (p >= end || *p < '1' || *p > '7') return step_outcome::failed;
-      ++p;
-      return step_outcome::read;
-    case piece::optional:
-      return p == end ? step_outcome::finished : step_outcome::read;
-    case piece::date_year:
-      out->date = true;
-      return read_number(p, end, 4, &out->year);
-    case piece::month:
-      return read_number(p, end, 2, &out->month);
-    case piece::day:
-      return read_number(p, end, 2, &out->day);
-    case piece::week_year:
-      break;
-  }
-  // Four digits, or a sign and at least four: the digits that the form
-  // demands next are left to it.
+// The week-year at p: four digits, or a sign and at least four, the
+// digits that the form demands next left to it.
+inline step_outcome read_week_year(int digits_after_year, const char *&p, const char *end,
+                                   fields *out) {
   bool negative = false;
   int64_t digits = 4;
   if (p < end && (*p == '+' || *p == '-')) {
@@ -105,10 +78,43 @@ inline step_outcome read_step(piece kind, char byte, int digits_after_year, cons
   return step_outcome::read;
 }
 
+// Reads one step of a form at p and moves p past it; `out` gets what the
+// step holds. The run-time loop over a layout and the unrolled matchers of
+// the default forms both come here, so the two read every step alike; in
+// the unrolled ones, where the kind of step is a constant, the switch
+// folds away.
+[[gnu::always_inline]] inline step_outcome read_step(piece kind, char byte, int digits_after_year,
+                                                     const char *&p, const char *end,
+                                                     fields *out) {
+  switch (kind) {
+    case piece::byte:
+      if (p >= end || *p != byte) return step_outcome::failed;
+      ++p;
+      return step_outcome::read;
+    case piece::week_year:
+      return read_week_year(digits_after_year, p, end, out);
+    case piece::week_number:
+      return read_number(p, end, 2, &out->number);
+    case piece::weekday:
+      if (p >= end || *p < '1' || *p > '7') return step_outcome::failed;
+      ++p;
+      return step_outcome::read;
+    case piece::optional:
+      return p == end ? step_outcome::finished : step_outcome::read;
+    case piece::date_year:
+      return read_number(p, end, 4, &out->year);
+    case piece::month:
+      return read_number(p, end, 2, &out->month);
+    case piece::day:
+      return read_number(p, end, 2, &out->day);
+  }
+  return step_outcome::failed;
+}
+
 // Whether the text from p to end is exactly in `form`, every literal byte
 // for byte; fills `out` as it goes.
 inline bool match_form(const text_form &form, const char *p, const char *end, fields *out) {
-  *out = fields{0, 0, 0, 0, false, false};
+  *out = fields{0, 0, 0, 0, false};
   for (int i = 0; i < form.count; ++i) {
     const step_outcome o =
         read_step(form.steps[i].kind, form.steps[i].byte, form.digits_after_year, p, end, out);
@@ -121,7 +127,7 @@ inline bool match_form(const text_form &form, const char *p, const char *end, fi
 // unrolled, so that each folds to its own few instructions.
 template <const text_form &form, int i = 0>
 inline bool match_fixed(const char *p, const char *end, fields *out) {
-  if constexpr (i == 0) *out = fields{0, 0, 0, 0, false, false};
+  if constexpr (i == 0) *out = fields{0, 0, 0, 0, false};
   if constexpr (i == form.count) {
     return p == end;
   } else {
@@ -138,17 +144,19 @@ struct reading {
   int weeks;     // and its weeks (0 for a year beyond year_limit)
 };
 
-// The week that matched fields name, or why there is none.
+// The week that holds the date that matched fields name, or why there is
+// none; then the same for a week-year and week number.
+inline reading week_of_date(const fields &f, int firstday, int64_t *week) {
+  if (f.month < 1 || f.month > 12 || f.day < 1 ||
+      f.day > days_in_month(f.year, static_cast<int>(f.month)))
+    return {problem::malformed, 0, 0};
+  const int64_t day_number =
+      days_from_civil(f.year, static_cast<int>(f.month), static_cast<int>(f.day));
+  *week = floor_div(day_number + 4 - firstday, 7);
+  return {problem::none, 0, 0};
+}
+
 inline reading week_of(const fields &f, int firstday, int64_t *week) {
-  if (f.date) {
-    if (f.month < 1 || f.month > 12 || f.day < 1 ||
-        f.day > days_in_month(f.year, static_cast<int>(f.month)))
-      return {problem::malformed, 0, 0};
-    const int64_t day_number =
-        days_from_civil(f.year, static_cast<int>(f.month), static_cast<int>(f.day));
-    *week = floor_div(day_number + 4 - firstday, 7);
-    return {problem::none, 0, 0};
-  }
   // Week 00 and weeks past 53 have the shape of a week but exist in no year,
   // however far from 1970 the year.
   const bool in_no_year = f.number < 1 || f.number > 53;
@@ -163,18 +171,19 @@ inline reading week_of(const fields &f, int firstday, int64_t *week) {
 
 // Text in the default forms: a date when it has a date's shape, otherwise
 // an ISO 8601 week in its extended or basic form.
-inline reading read_default(const char *s, int length, int firstday, int64_t *week) {
+[[gnu::always_inline]] inline reading read_default(const char *s, int length, int firstday,
+                                                   int64_t *week) {
   fields f;
   const char *end = s + length;
-  bool matched;
   if (length == 10 && s[4] == '-' && is_digit(s[5])) {
-    matched = match_fixed<calendar_date>(s, end, &f);
-  } else if (length > 4 && s[4] == 'W') {
-    // Most likely the basic form: try it first.
-    matched = match_fixed<basic_week>(s, end, &f) || match_fixed<extended_week>(s, end, &f);
-  } else {
-    matched = match_fixed<extended_week>(s, end, &f) || match_fixed<basic_week>(s, end, &f);
+    if (!match_fixed<calendar_date>(s, end, &f)) return {problem::malformed, 0, 0};
+    return week_of_date(f, firstday, week);
   }
+  // A 'W' right after four digits is most likely the basic form: try it first.
+  const bool matched =
+      length > 4 && s[4] == 'W'
+          ? match_fixed<basic_week>(s, end, &f) || match_fixed<extended_week>(s, end, &f)
+          : match_fixed<extended_week>(s, end, &f) || match_fixed<basic_week>(s, end, &f);
   if (!matched) return {problem::malformed, 0, 0};
   return week_of(f, firstday, week);
 }
