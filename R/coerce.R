@@ -36,48 +36,9 @@ abort_mixed_kinds <- function(week, other, verb, call = user_call()) {
 }
 
 # Week indices on the grid of `template` read from "YYYY-MM-DD" dates and
-# ISO 8601 week labels; the first element that is neither stops everything
-# with a message that quotes it and names the argument it came in.
+# ISO 8601 week labels (read-text.R); the first element that is neither
+# stops everything with a message that quotes it and names the argument it
+# came in.
 read_week_text <- function(x, template, arg = "x", call = user_call()) {
-  read <- native_parse_text(x, week_firstday(template))
-  if (read$position > 0) abort_unreadable(x, read$position, read$problem, template, arg, call)
-  read$value
-}
-
-abort_unreadable <- function(x, position, problem, template, arg = "x", call = user_call()) {
-  value <- x[[position]]
-  where <- sprintf("Element %.0f, %s,", position, quote_value(value))
-  message <- switch(problem,
-    no_such_week = bullets(sprintf("`%s` must hold weeks that exist.", arg),
-                           x = no_such_week_line(where, value, template)),
-    out_of_range = bullets(sprintf("`%s` must hold weeks kivund can represent.", arg),
-                           x = sprintf("%s is too far from 1970.", where)),
-    bullets(sprintf("`%s` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".", arg),
-            x = sprintf("%s is neither.", where),
-            i = "Weeks may also be written \"YYYYWww\", \"YYYY-Www-D\" or \"YYYYWwwD\".")
-  )
-  class <- switch(problem,
-    no_such_week = c("kivund_error_no_such_week", "kivund_error_unreadable"),
-    out_of_range = c("kivund_error_out_of_range", "kivund_error_unreadable"),
-    "kivund_error_unreadable"
-  )
-  abort_kivund(message, class, position = position, value = value, arg = arg, call = call)
-}
-
-no_such_week_line <- function(where, value, template) {
-  year <- week_label_year(value)
-  if (is.na(year)) return(sprintf("%s names a week no year has.", where))
-  sprintf("%s is not a week of %s: %s has %d weeks.", where, week_kind(template),
-          format(year, scientific = FALSE), weeks_in_year(template, year))
-}
-
-# The year written in a week label that was read up to its week number.
-week_label_year <- function(label) {
-  year <- suppressWarnings(as.numeric(sub("^([-+]?[0-9]+)-?W.*$", "\\1", label)))
-  if (length(year) != 1L || !is.finite(year)) NA_real_ else year
-}
-
-weeks_in_year <- function(template, year) {
-  made <- native_make_weeks(c(year, year + 1), 1L, week_firstday(template), 2L)
-  diff(made$value)
+  read_weeks(x, template, NULL, arg, call)
 }

@@ -43,9 +43,9 @@ weeks_from_factor <- function(x, template, ..., format = NULL) {
 # Numbers could be weeks written YYYYWW, day counts or spreadsheet serials:
 # no guess is safe, so the message shows each conversion.
 # All-NA numbers are missing weeks, as all-NA logicals are.
-weeks_from_number <- function(x, template, ...) {
-  if (!is_missing_values(x)) abort_numeric_weeks(x, template)
-  weeks_from_logical(x, template, ...)
+weeks_from_number <- function(x, template, ..., format = NULL) {
+  if (!is_missing_values(x)) abort_numeric_weeks(x, template, format)
+  weeks_from_logical(x, template, ..., format = format)
 }
 
 # All-NA logical vectors are missing weeks (as in as_isoweek(NA)); TRUE and

@@ -84,41 +84,7 @@ check_week_layout <- function(format, arg = "format") {
 read_layout_text <- function(x, layout, template) {
   # A layout with text beyond ASCII is matched byte for byte in UTF-8.
   if (grepl("[^ -~]", layout)) x <- enc2utf8(x)
-  read <- native_parse_week_layout(x, week_firstday(template), layout)
-  if (read$position > 0) abort_unreadable_layout(x, read, layout, template)
-  read$value
-}
-
-abort_unreadable_layout <- function(x, read, layout, template) {
-  position <- read$position
-  value <- x[[position]]
-  where <- sprintf("Element %.0f, %s,", position, quote_value(value))
-  # The week that holds 2021-02-04 (day 18662), shown in both forms.
-  firstday <- week_firstday(template)
-  example <- new_weeks((18662L + 4L - firstday) %/% 7L, template)
-  example <- c(format_week(example), native_format_week_layout(example, firstday, layout))
-  switch(
-    read$problem,
-    malformed = abort_kivund(
-      bullets(sprintf("`x` must hold weeks in the layout %s.", quote_value(layout)),
-              x = paste(where, "is not written that way."),
-              i = sprintf("Week %s is written %s.", example[[1]], quote_value(example[[2]]))),
-      "kivund_error_unreadable", position = position, value = value
-    ),
-    no_such_week = abort_kivund(
-      bullets("`x` must hold weeks that exist.",
-              x = sprintf("%s is not a week of %s: %.0f has %d.", where, week_kind(template),
-                          read$year, weeks_in_year(template, read$year))),
-      c("kivund_error_no_such_week", "kivund_error_unreadable"), position = position,
-      value = value
-    ),
-    out_of_range = abort_kivund(
-      bullets("`x` must hold weeks kivund can represent.",
-              x = paste(where, "is too far from 1970.")),
-      c("kivund_error_out_of_range", "kivund_error_unreadable"), position = position,
-      value = value
-    )
-  )
+  read_weeks(x, template, layout)
 }
 
 # A factor read through its levels: each level once. A level that can't be
@@ -131,13 +97,31 @@ read_week_levels <- function(x, read) {
 }
 
 # Numbers could be weeks written YYYYWW, day counts, spreadsheet serials:
-# no guess is safe, so the message shows each conversion.
-abort_numeric_weeks <- function(x, template) {
+# no guess is safe, so the message shows each conversion. With a layout
+# given, the numbers were meant as week text: the message says how to make
+# them text, rather than to give the layout again.
+abort_numeric_weeks <- function(x, template, format = NULL) {
   kind <- kind_row(template)
+  from_numbers <- sprintf("For weeks written as numbers such as 202053, write %s.",
+                          week_kinds$from_numbers[[kind]])
+  if (!is.null(format)) {
+    # Numbers written as text have digits only: offer that road where the
+    # layout holds nothing else.
+    as_text <- if (!grepl("[^0-9]", gsub("%[GV]", "", format))) {
+      as_text <- sub("(x, ", "(as.character(x), ", week_kinds$from_layout[[kind]], fixed = TRUE)
+      sprintf("Or read their digits as text in that layout: %s.",
+              sub("\"%G%V\"", quote_value(format), as_text, fixed = TRUE))
+    }
+    abort_argument(
+      do.call(bullets, c(list(sprintf("`x` must be text when `format` is given, not %s.",
+                                      describe_class(x)), i = from_numbers),
+                         if (!is.null(as_text)) list(i = as_text))),
+      "x"
+    )
+  }
   abort_argument(
     bullets(sprintf("`x` must be dates, date-times, weeks or text, not %s.", describe_class(x)),
-            i = sprintf("For weeks written as numbers such as 202053, write %s.",
-                        week_kinds$from_numbers[[kind]]),
+            i = from_numbers,
             i = sprintf("For text in another layout, give the layout: %s.",
                         week_kinds$from_layout[[kind]]),
             i = paste("For day counts, make dates first: as.Date(x, origin = \"1970-01-01\"),",

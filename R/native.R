@@ -58,9 +58,16 @@ native_format_labels <- function(indices, firstday) {
   .Call(C_format_week_labels, indices, firstday)
 }
 
-# Week indices read from "YYYY-MM-DD" dates and ISO 8601 week labels.
-native_parse_text <- function(x, firstday) {
-  checked(.Call(C_parse_week_text, x, firstday))
+# Week indices read from "YYYY-MM-DD" dates and ISO 8601 week labels, or
+# from text in `layout` (layouts.R checks it) when it is not NULL. For the
+# first bad element, also the year and its number of weeks when its week is
+# one the year lacks (0 weeks: a week number no year has, in a year too far
+# from 1970 to count), and a near miss: `hint` 0 for none, 1 when the
+# default forms read it, 2 when `hint_layout` does, 3 for a week number
+# written with one digit; `hint_week` the week it names.
+native_parse_text <- function(x, firstday, layout = NULL) {
+  result <- .Call(C_parse_week_text, x, firstday, layout)
+  c(checked(result), result[c("year", "weeks", "hint", "hint_layout", "hint_week")])
 }
 
 # part 0: the week-year; part 1: the week number.
@@ -101,11 +108,4 @@ native_group_local_seconds <- function(seconds, first_utc_day, opening, closing,
 # Labels in a layout of %G, %V and text (layouts.R checks the layout).
 native_format_week_layout <- function(indices, firstday, layout) {
   .Call(C_format_week_layout, indices, firstday, layout)
-}
-
-# As native_parse_text(), with the year of the first bad element where its
-# problem is a week the year lacks.
-native_parse_week_layout <- function(x, firstday, layout) {
-  result <- .Call(C_parse_week_layout, x, firstday, layout)
-  c(checked(result), year = result$year)
 }

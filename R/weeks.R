@@ -17,7 +17,9 @@
 #'   `"YYYYWww"`, `"YYYY-Www-D"` or `"YYYYWwwD"` (read in the kind of week
 #'   being made; the day `D`, 1 to 7 from the week's first day, is checked and
 #'   set aside). Text is read strictly: anything else is an error that names
-#'   the first element that is not a date or a week. `NA` stays `NA`.
+#'   the first element that is not a date or a week, and, for text such as
+#'   `"2020-53"`, `"2020 W53"` or `"2021W5"`, the `format` that reads it or
+#'   the label meant. `NA` stays `NA`.
 #' @param firstday The weekday that starts every week: a whole number from 1
 #'   (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in
 #'   any case (`"Wednesday"`, `"wed"`).

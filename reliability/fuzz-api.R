@@ -159,7 +159,8 @@ verify_posixct <- function(x, make) function(w) {
 }
 
 zones <- c("UTC", "America/New_York", "Europe/London", "Asia/Kathmandu", "Pacific/Chatham", "")
-routines <- c("format_week_labels", "parse_week_text", "week_label_part", "make_weeks",
+routines <- c("format_week_labels", "format_week_layout", "parse_week_text", "week_label_part",
+              "make_weeks",
               "shift_weeks", "group_utc_seconds", "utc_day_span", "group_local_seconds",
               "as_grouped_week_from_plain_date")
 for (i in seq_len(calls)) {

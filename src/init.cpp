@@ -18,7 +18,7 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(as_date_from_yearweek, 2),
     CALL_ROUTINE(as_grouped_week_from_plain_date, 3),
     CALL_ROUTINE(format_week_labels, 2),
-    CALL_ROUTINE(parse_week_text, 2),
+    CALL_ROUTINE(parse_week_text, 3),
     CALL_ROUTINE(week_label_part, 3),
     CALL_ROUTINE(make_weeks, 4),
     CALL_ROUTINE(shift_weeks, 2),
@@ -27,7 +27,6 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(group_local_seconds, 5),
     CALL_ROUTINE(week_extremes, 2),
     CALL_ROUTINE(format_week_layout, 3),
-    CALL_ROUTINE(parse_week_layout, 3),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

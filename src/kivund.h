@@ -44,15 +44,16 @@ attribute_visible SEXP as_date_from_isoweek(SEXP x);
 attribute_visible SEXP as_date_from_epiweek(SEXP x);
 attribute_visible SEXP as_date_from_yearweek(SEXP x, SEXP firstday);
 
-// Labels and text (labels.cpp): "YYYY-Www" labels of week indices, and week
-// indices read from dates or week labels, with the first unreadable element.
+// Labels (labels.cpp): "YYYY-Www" labels of week indices.
 attribute_visible SEXP format_week_labels(SEXP x, SEXP firstday);
-attribute_visible SEXP parse_week_text(SEXP x, SEXP firstday);
 
 // Layouts (layouts.cpp): labels written in a layout of %G, %V and literal
-// text, and week indices read from text in such a layout.
+// text.
 attribute_visible SEXP format_week_layout(SEXP x, SEXP firstday, SEXP format);
-attribute_visible SEXP parse_week_layout(SEXP x, SEXP firstday, SEXP format);
+
+// The reader of week text (reading.cpp): week indices read from dates and
+// week labels, or from text in a layout, with the first unreadable element.
+attribute_visible SEXP parse_week_text(SEXP x, SEXP firstday, SEXP format);
 
 // Parts of weeks (week_parts.cpp): week-year or week number, weeks built
 // from those two, and weeks shifted by whole numbers of weeks.

@@ -49,6 +49,17 @@ test_that("each kind of fault has its class, its fields, the user's call and its
            "i For text in another layout, give the layout: as_isoweek(x, format = \"%G%V\").",
            paste("i For day counts, make dates first: as.Date(x, origin = \"1970-01-01\"),",
                  "or origin = \"1899-12-30\" for spreadsheet date serials."))),
+    list(quote(as_epiweek(202053, format = "%G%V")), "kivund_error_argument",
+         quote(as_epiweek(202053, format = "%G%V")),
+         c("`x` must be text when `format` is given, not a number.",
+           "i For weeks written as numbers such as 202053, write make_epiweek(x %/% 100, x %% 100).",
+           paste("i Or read their digits as text in that layout:",
+                 "as_epiweek(as.character(x), format = \"%G%V\")."))),
+    list(quote(as_yearweek(c(202053, 202101), "Sat", format = "%G-%V")), "kivund_error_argument",
+         quote(as_yearweek(c(202053, 202101), "Sat", format = "%G-%V")),
+         c("`x` must be text when `format` is given, not numbers.",
+           paste("i For weeks written as numbers such as 202053, write",
+                 "make_yearweek(x %/% 100, x %% 100, firstday = 6)."))),
     list(quote(as_epiweek(list(1))), "kivund_error_argument", quote(as_epiweek(list(1))),
          c("Can't make epi weeks from a list.",
            paste("i Give dates (Date, POSIXct, POSIXlt), weeks, or text of \"YYYY-MM-DD\"",
@@ -63,11 +74,49 @@ test_that("each kind of fault has its class, its fields, the user's call and its
          quote(as_epiweek(c("202101", "2021-02"), format = "%G%V")),
          c("`x` must hold weeks in the layout \"%G%V\".",
            "x Element 2, \"2021-02\", is not written that way.",
-           "i Week 2021-W05 is written \"202105\".")),
+           "i Week 2021-W05 is written \"202105\".",
+           "i With `format = \"%G-%V\"`, it reads as week 2021-W02.")),
     list(quote(as_isoweek("202153", format = "%G%V")), "kivund_error_no_such_week",
          quote(as_isoweek("202153", format = "%G%V")),
          c("`x` must hold weeks that exist.",
-           "x Element 1, \"202153\", is not a week of ISO weeks: 2021 has 52.")),
+           "x Element 1, \"202153\", is not a week of ISO weeks: 2021 has 52 weeks.")),
+    list(quote(as_isoweek("+50000000-W54")), "kivund_error_no_such_week",
+         quote(as_isoweek("+50000000-W54")),
+         c("`x` must hold weeks that exist.",
+           "x Element 1, \"+50000000-W54\", is not a week of ISO weeks: 50000000 has 52 weeks.")),
+    list(quote(as_isoweek("+50000000-W54", format = "%G-W%V")), "kivund_error_no_such_week",
+         quote(as_isoweek("+50000000-W54", format = "%G-W%V")),
+         c("`x` must hold weeks that exist.",
+           "x Element 1, \"+50000000-W54\", is not a week of ISO weeks: 50000000 has 52 weeks.")),
+    list(quote(as_epiweek("+999999999-W54", format = "%G-W%V")), "kivund_error_no_such_week",
+         quote(as_epiweek("+999999999-W54", format = "%G-W%V")),
+         c("`x` must hold weeks that exist.",
+           "x Element 1, \"+999999999-W54\", names a week no year has.")),
+    list(quote(as_isoweek(c("2021-W05", "2021W5"))), "kivund_error_unreadable",
+         quote(as_isoweek(c("2021-W05", "2021W5"))),
+         c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
+           "x Element 2, \"2021W5\", is neither.",
+           "i Week numbers take two digits, as in \"2021-W05\".")),
+    list(quote(as_epiweek("2020-w53")), "kivund_error_unreadable", quote(as_epiweek("2020-w53")),
+         c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
+           "x Element 1, \"2020-w53\", is neither.",
+           "i With `format = \"%G-w%V\"`, it reads as week 2020-W53.")),
+    list(quote(as_isoweek("2020 W53")), "kivund_error_unreadable", quote(as_isoweek("2020 W53")),
+         c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
+           "x Element 1, \"2020 W53\", is neither.",
+           "i With `format = \"%G W%V\"`, it reads as week 2020-W53.")),
+    list(quote(as_isoweek("2021-W05", format = "%G%V")), "kivund_error_unreadable",
+         quote(as_isoweek("2021-W05", format = "%G%V")),
+         c("`x` must hold weeks in the layout \"%G%V\".",
+           "x Element 1, \"2021-W05\", is not written that way.",
+           "i Week 2021-W05 is written \"202105\".",
+           "i Without `format`, it reads as week 2021-W05.")),
+    list(quote(as_yearweek("2021 W5", "Sat", format = "%G W%V")), "kivund_error_unreadable",
+         quote(as_yearweek("2021 W5", "Sat", format = "%G W%V")),
+         c("`x` must hold weeks in the layout \"%G W%V\".",
+           "x Element 1, \"2021 W5\", is not written that way.",
+           "i Week 2021-W05 is written \"2021 W05\".",
+           "i Week numbers take two digits, as in \"2021 W05\".")),
     list(quote(as_isoweek(Sys.Date(), format = "%G%V")), "kivund_error_argument",
          quote(as_isoweek(Sys.Date(), format = "%G%V")),
          c("Can't use `format` with a Date.",
@@ -98,6 +147,28 @@ test_that("each kind of fault has its class, its fields, the user's call and its
     expect_s3_class(cnd, "kivund_error")
     expect_identical(conditionCall(cnd), case[[3]], info = label)
     expect_identical(strsplit(conditionMessage(cnd), "\n")[[1]], case[[4]], info = label)
+  }
+})
+
+test_that("the routines' own faults, reached only past the R layer's checks, say what went wrong", {
+  ns <- asNamespace("kivund")
+  cases <- list(
+    list(quote(native_parse_text("2021-W05", 1L, "%G%V%Y")),
+         "INTERNAL ERROR: a week layout holds a directive other than %G, %V and %%."),
+    list(quote(native_format_week_layout(1L, 1L, "%G-%u")),
+         "INTERNAL ERROR: a week layout holds a directive other than %G, %V and %%."),
+    list(quote(native_parse_text("2021-W05", 1L, "%G%V%G")),
+         "INTERNAL ERROR: a week layout must hold %G and %V once each."),
+    list(quote(native_parse_text("2021-W05", 1L, c("%G%V", "%G"))),
+         "INTERNAL ERROR: a week layout must be one string."),
+    list(quote(native_parse_text("2021-W05", 0L)),
+         "INTERNAL ERROR: Invalid firstday for kivund_yearweek object."),
+    list(quote(native_parse_text(202105, 1L)),
+         "INTERNAL ERROR: week text asked of a non-character vector.")
+  )
+  for (case in cases) {
+    cnd <- tryCatch(eval(case[[1]], ns), error = identity)
+    expect_identical(conditionMessage(cnd), case[[2]], info = deparse(case[[1]]))
   }
 })
 

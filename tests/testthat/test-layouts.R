@@ -146,6 +146,78 @@ test_that("numbers are refused with the conversions to write instead", {
   x <- 202053
   expect_identical(make_epiweek(x %/% 100, x %% 100),
                    as_epiweek(as.character(x), format = "%G%V"))
+  # With a layout, numbers are pointed to the text of their digits, which
+  # reads in that layout.
+  err <- expect_error(as_yearweek(x, 6L, format = "%V%G"), class = "kivund_error_argument")
+  expect_match(conditionMessage(err), "as_yearweek(as.character(x), firstday = 6, format = \"%V%G\")",
+               fixed = TRUE)
+  x <- 522021
+  expect_identical(as_yearweek(as.character(x), firstday = 6, format = "%V%G"),
+                   make_yearweek(2021, 52, 6))
   # All-NA numbers are still missing weeks.
   expect_identical(as_isoweek(NA_real_), as_isoweek(NA))
+})
+
+test_that("the default forms and the layout \"%G-W%V\" refuse the same text the same way", {
+  texts <- c("2021-W54", "2021-W00", "2021-W53", "+50000000-W54", "+50000000-W52",
+             "-50000000-W01", "+99999999-W01", "+99999999999999999999-W53", "2021-W5", "2021-w05",
+             "2021W05x", "+202-W05", "21-W05", "2021-W05-", "")
+  for (kind in c("iso", "epi", "saturday")) {
+    make <- layout_kinds[[kind]]
+    for (text in texts) {
+      info <- paste(kind, text)
+      by_default <- tryCatch(make(c("2021-W01", text)), error = identity)
+      by_layout <- tryCatch(make(c("2021-W01", text), format = "%G-W%V"), error = identity)
+      expect_s3_class(by_default, "kivund_error_unreadable")
+      expect_identical(class(by_layout), class(by_default), info = info)
+      expect_identical(by_layout[c("position", "value", "arg")],
+                       list(position = 2, value = text, arg = "x"), info = info)
+      # The line that names the fault is the same; the header names the forms.
+      if (!identical(class(by_default)[1], "kivund_error_unreadable")) {
+        expect_identical(conditionMessage(by_layout), conditionMessage(by_default), info = info)
+      }
+    }
+  }
+})
+
+test_that("near misses name a layout that reads them, or the label they meant", {
+  # text, kind, the layout the hint names (NA: none reads one digit), the week
+  cases <- data.frame(
+    text = c("2020-w53", "2020-53", "2020 W53", "202053", "2020/W53", "+10000.01", "2021W5",
+             "2021-W5", "2021 w5"),
+    kind = c("iso", "epi", "iso", "iso", "epi", "saturday", "iso", "wednesday", "epi"),
+    layout = c("%G-w%V", "%G-%V", "%G W%V", "%G%V", "%G/W%V", "%G.%V", NA, NA, NA),
+    week = c("2020-W53", "2020-W53", "2020-W53", "2020-W53", "2020-W53", "+10000-W01",
+             "2021-W05", "2021-W05", "2021-W05"),
+    stringsAsFactors = FALSE
+  )
+  for (i in seq_len(nrow(cases))) {
+    make <- layout_kinds[[cases$kind[i]]]
+    err <- expect_error(make(cases$text[i]), class = "kivund_error_unreadable",
+                        info = cases$text[i])
+    hint <- strsplit(conditionMessage(err), "\n")[[1]][[3]]
+    if (is.na(cases$layout[i])) {
+      expect_identical(hint, sprintf("i Week numbers take two digits, as in \"%s\".",
+                                     cases$week[i]), info = cases$text[i])
+    } else {
+      expect_identical(hint, sprintf("i With `format = \"%s\"`, it reads as week %s.",
+                                     cases$layout[i], cases$week[i]), info = cases$text[i])
+      # What the hint says to write works.
+      expect_identical(make(cases$text[i], format = cases$layout[i]), make(cases$week[i]),
+                       info = cases$text[i])
+    }
+  }
+  # Text read with a layout it doesn't follow is pointed to the one it does,
+  # or to the default forms.
+  err <- expect_error(as_epiweek(c("202053", "2021-02-03"), format = "%G%V"))
+  expect_match(conditionMessage(err), "Without `format`, it reads as week 2021-W05.", fixed = TRUE)
+  err <- expect_error(as_isoweek("2020W53", format = "%G-W%V"))
+  expect_match(conditionMessage(err), "Without `format`, it reads as week 2020-W53.", fixed = TRUE)
+  # No hint for what reads as no week: a week the year lacks, or no week shape.
+  for (text in c("2021-53", "2021-w53", "2021 W54", "W53 2020", "2020--53", "2020-W535")) {
+    err <- expect_error(as_isoweek(text), class = "kivund_error_unreadable", info = text)
+    expect_identical(strsplit(conditionMessage(err), "\n")[[1]][[3]],
+                     "i Weeks may also be written \"YYYYWww\", \"YYYY-Www-D\" or \"YYYYWwwD\".",
+                     info = text)
+  }
 })
