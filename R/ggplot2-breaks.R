@@ -7,23 +7,26 @@
 # regular subset (break_levels()). Limits given as weeks are always among
 # the breaks. Legends, which have room for a few labels only, get about
 # `n.breaks` of them.
+#
+# Breaks are given as positions (which a secondary axis, whose scale does
+# not know weeks, can use as they are); labels get them as weeks.
 
 week_breaks <- function(limits, every, n.breaks, template, forced = numeric()) {
   limits <- as.numeric(unclass(limits))
   limits <- limits[is.finite(limits)]
-  if (length(limits) < 2L) return(new_weeks(integer(), template))
+  if (length(limits) < 2L) return(as_positions(numeric(), template))
   edges <- range(limits)
   lo <- ceiling(edges[1])
   hi <- floor(edges[2])
   if (hi < lo || hi > .Machine$integer.max || lo < -.Machine$integer.max) {
-    return(new_weeks(integer(), template))
+    return(as_positions(numeric(), template))
   }
   if (is.null(every) && !is.null(n.breaks)) every <- week_spacing(diff(edges), n.breaks)
   at <- if (is.null(every)) candidate_breaks(lo, hi, template)
         else if (every %% 52 == 0) year_start_breaks(lo, hi, every %/% 52, template)
         else (lo:hi)[anchored_weeks(new_weeks(lo:hi, template), every)]
   forced <- forced[!is.na(forced) & forced >= lo & forced <= hi]
-  new_weeks(as.integer(sort(unique(c(at, forced)))), template)
+  as_positions(sort(unique(c(at, forced))), template)
 }
 
 candidate_breaks <- function(lo, hi, template) {

@@ -92,11 +92,12 @@ fitting_axis <- function(key, helpers, draw_key, theme, position, angle) {
     all
   })
   # The labels of a subset are made again: a label can depend on its
-  # neighbours (the year written where it changes).
+  # neighbours (the year written where it changes). A secondary axis labels
+  # its own breaks only; its subsets keep their labels.
+  relabel <- length(helpers$week_relabel(values[-1L])) == length(values) - 1L
   subset_key <- function(keep) {
     sub <- key[keep, , drop = FALSE]
-    relabel <- major[keep]
-    sub$.label[relabel] <- helpers$week_relabel(sub$.value[relabel])
+    if (relabel) sub$.label[major[keep]] <- helpers$week_relabel(sub$.value[major[keep]])
     sub
   }
   grid::gTree(full = full, draw_key = draw_key, subset_key = subset_key, levels = levels,

@@ -205,6 +205,9 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
 # values), and clone(), which ggplot2 calls at the start of every build,
 # gives the clone its own copy of the transformation.
 week_scale_object <- function(scale) {
+  if (inherits(scale$secondary.axis, "AxisSecondary")) {
+    scale$secondary.axis <- week_secondary_axis(scale$secondary.axis)
+  }
   ggplot2::ggproto(NULL, scale,
     transform = function(self, x) self$trans$transform(x),
     clone = function(self) {
@@ -213,6 +216,23 @@ week_scale_object <- function(scale) {
       new
     }
   )
+}
+
+# A secondary axis (dup_axis(), sec_axis()) maps its breaks back onto the
+# week scale through numbers it interpolates between positions the scale
+# gave it: it is handed a view of the scale whose transformation takes those
+# numbers as positions. Numbers from users still go through the scale's own
+# transformation, which refuses them.
+week_secondary_axis <- function(axis) {
+  ggplot2::ggproto(NULL, axis, break_info = function(self, range, scale) {
+    trans <- scale$trans
+    numeric_trans <- trans
+    numeric_trans$transform <- function(x) {
+      if (is.numeric(x) && !is.object(x)) as.numeric(x) else trans$transform(x)
+    }
+    view <- ggplot2::ggproto(NULL, scale, trans = numeric_trans)
+    ggplot2::ggproto_parent(axis, self)$break_info(range, view)
+  })
 }
 
 has_transform_argument <- function() {

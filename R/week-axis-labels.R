@@ -42,7 +42,7 @@ NULL
 label_week_number <- function(prefix = "W") {
   check_string(prefix, "prefix")
   function(x) {
-    check_week(x, "x")
+    x <- label_weeks(x)
     labels <- rep(NA_character_, length(x))
     known <- which(!is.na(x))
     if (!length(known)) return(labels)
@@ -66,7 +66,7 @@ label_week_number <- function(prefix = "W") {
 label_week_start <- function(format = "%e %b") {
   check_string(format, "format")
   function(x) {
-    labels <- base::format(week_start(x), format)
+    labels <- base::format(week_start(label_weeks(x)), format)
     sub("^ ", "", labels)
   }
 }
@@ -76,8 +76,12 @@ label_week_start <- function(format = "%e %b") {
 label_week <- function(format = NULL) {
   if (!is.null(format)) check_week_layout(format)
   layout <- format
-  function(x) {
-    check_week(x, "x")
-    base::format(x, format = layout)
-  }
+  function(x) base::format(label_weeks(x), format = layout)
+}
+
+# Weeks to label: week vectors, or the positions of a week scale's breaks as
+# a secondary axis passes them.
+label_weeks <- function(x) {
+  if (inherits(x, "kivund_week_position")) return(weeks_at_positions(x))
+  check_week(x, "x")
 }

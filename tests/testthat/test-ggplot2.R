@@ -229,6 +229,19 @@ test_that("numbers, weeks of another kind and dates on an axis of unknown kind a
   expect_identical(rect$data[[2]]$xmin, -Inf)
 })
 
+test_that("a secondary axis shows the same weeks in another style", {
+  plot <- epi_curve() +
+    scale_x_week(labels = label_week(),
+                 sec.axis = ggplot2::dup_axis(labels = label_week_start("%d/%m")))
+  axes <- drawn_axes(plot, 6)
+  expect_length(axes, 2)
+  weeks <- axes[[which(vapply(axes, function(a) any(grepl("-W", a$labels)), TRUE))]]
+  days <- axes[[which(vapply(axes, function(a) any(grepl("/", a$labels)), TRUE))]]
+  expect_gte(length(weeks$labels), 4)
+  expect_identical(days$labels, format(week_start(as_epiweek(weeks$labels)), "%d/%m"))
+  expect_equal(days$at, weeks$at)
+})
+
 test_that("a scale shared by plots of two kinds learns each plot's kind afresh", {
   shared <- scale_x_week(labels = label_week())
   iso <- ggplot2::ggplot(data.frame(week = as_isoweek(c("2021-W01", "2021-W02")), n = 1:2),
