@@ -51,8 +51,7 @@ week_axis_guide <- function(guide) {
 guide_train_week_axis <- function(guide, scale, aesthetic = NULL) {
   guide <- NextMethod()
   helpers <- week_axis_helpers(scale)
-  guide$week_relabel <- helpers$week_relabel
-  guide$week_levels <- helpers$week_levels
+  guide[names(helpers)] <- helpers
   guide
 }
 
@@ -72,7 +71,8 @@ guide_gengrob_week_axis <- function(guide, theme) {
 week_axis_helpers <- function(scale) {
   trans <- scale$scale$trans
   list(week_relabel = function(values) scale$get_labels(values),
-       week_levels = if (is.function(trans$levels)) trans$levels)
+       week_levels = if (is.function(trans$levels)) trans$levels,
+       week_limits = scale$get_limits())
 }
 
 # The full axis, as a grob that picks its breaks when it is drawn.
@@ -86,9 +86,17 @@ fitting_axis <- function(key, helpers, draw_key, theme, position, angle) {
     paste0("axis.text.", if (vertical) "y" else "x", ".", position), theme)
   if (!is.numeric(angle)) angle <- element$angle %||% 0
   values <- key$.value[major]
+  # Breaks in the margins that ggplot2 adds around the data (a week before
+  # the first bar, say) are not labelled.
+  limits <- as.numeric(helpers$week_limits)
+  within <- if (length(limits) == 2L && all(is.finite(limits))) {
+    values >= min(limits) - 1e-9 & values <= max(limits) + 1e-9
+  } else {
+    rep(TRUE, length(values))
+  }
   levels <- lapply(helpers$week_levels(values), function(keep) {
     all <- !major
-    all[major] <- keep
+    all[major] <- keep & within
     all
   })
   # The labels of a subset are made again: a label can depend on its

@@ -145,8 +145,9 @@ test_that("the axis labels as many weeks as fit, on every panel, without overlap
   expect_identical(seen[["6 weeks, 8 in, 1 panels"]],
                    c("W40\n2020", "W41", "W42", "W43", "W44", "W45"))
   expect_identical(seen[["6 weeks, 4 in, 2 panels"]], c("W41\n2020", "W43", "W45"))
+  # Not W17, a week past the last bar, in the margin ggplot2 adds.
   expect_identical(seen[["30 weeks, 4 in, 1 panels"]],
-                   c("W41\n2020", "W45", "W49", "W01\n2021", "W05", "W09", "W13", "W17"))
+                   c("W41\n2020", "W45", "W49", "W01\n2021", "W05", "W09", "W13"))
   expect_identical(seen[["156 weeks, 4 in, 1 panels"]],
                    c("W01\n2021", "W27", "W01\n2022", "W27", "W01\n2023", "W27"))
   expect_identical(seen[["1040 weeks, 8 in, 1 panels"]], as.character(seq(2022, 2040, by = 2)))
