@@ -36,7 +36,6 @@ week_trans <- function(template, known, spec) {
     domain = as_positions(c(-.Machine$integer.max, .Machine$integer.max), template)
   )
   forced <- function() forced_break_weeks(spec$limits, state$template)
-  trans$template <- function() state$template
   # The subsets of breaks the axis guide chooses from.
   trans$levels <- function(values) break_levels(values, state$template, forced())
   trans$copy <- function() week_trans(state$template, state$known, spec)

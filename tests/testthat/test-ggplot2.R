@@ -201,6 +201,13 @@ test_that("dates, date-times, labels and weeks go where they belong on a week ax
   index <- function(day) as.numeric(unclass(as_epiweek(as.Date(day))))
   expect_equal(scale$continuous_range,
                c(index("2020-12-01") - 0.5 + 2 / 7, index("2021-01-31") - 0.5 + 1 / 7))
+  # The y axis reads positions the same way.
+  flipped <- ggplot2::ggplot(data.frame(week = as_epiweek(c("2020-W53", "2021-W02")), n = 1:2),
+                             ggplot2::aes(n, week)) + ggplot2::geom_point() +
+    ggplot2::geom_hline(yintercept = as.Date("2021-01-03")) +
+    ggplot2::geom_hline(yintercept = "2021-W01")
+  expect_equal(unlist(lapply(ggplot2::ggplot_build(flipped)$data[2:3], `[[`, "yintercept")),
+               c(w01 - 0.5 + 0.5 / 7, w01))
   # A scale given its kind places a column of dates.
   days <- data.frame(day = as.Date("2021-01-03") + 0:13, n = 1)
   placed <- ggplot2::ggplot_build(ggplot2::ggplot(days, ggplot2::aes(day, n)) +
