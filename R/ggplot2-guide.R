@@ -129,9 +129,9 @@ height_details_week_axis <- function(x) grid::grobHeight(x$full)
 width_details_week_axis <- function(x) grid::grobWidth(x$full)
 
 # The first subset of breaks whose labels fit: those whose labels would
-# stick out of the panel (give or take a hair less than the default spacing
-# between panels) are left out, typically a break in the expansion at an
-# end of the axis, and the others must lie at least half an em apart.
+# stick out of the panel (into the next panel's labels, or past the
+# figure's edge) are left out, typically a break near an end of the axis,
+# and the others must lie at least half an em apart.
 fitting_breaks <- function(x, length) {
   at <- x$at * length
   for (keep in x$levels) {
@@ -147,21 +147,22 @@ fitting_breaks <- function(x, length) {
     if (n < 2L || all(lo[-1L] - hi[-n] >= x$measure$gap)) return(keep)
   }
   # Too little room for any step: the break nearest the middle.
+  candidates <- which(Reduce(`|`, x$levels) & x$major)
   keep <- !x$major
-  keep[which(x$major)[which.min(abs(at[x$major] - length / 2))]] <- TRUE
+  keep[candidates[which.min(abs(at[candidates] - length / 2))]] <- TRUE
   keep
 }
 
 # `keep` without the breaks whose labels stick out of the panel. Labels are
 # made again after each pass, since the first label of a subset can change
 # (the year written under it).
-inside_panel <- function(x, keep, at, length, slack = 0.04) {
+inside_panel <- function(x, keep, at, length) {
   repeat {
     labelled <- which(keep & x$major)
     if (!length(labelled)) return(keep)
     labels <- x$subset_key(keep)$.label[x$major[keep]]
     half <- x$measure$extent(labels) / 2
-    outside <- at[labelled] - half < -slack | at[labelled] + half > length + slack
+    outside <- at[labelled] - half < 0 | at[labelled] + half > length
     if (!any(outside)) return(keep)
     keep[labelled[outside]] <- FALSE
   }

@@ -135,7 +135,7 @@ test_that("the axis labels as many weeks as fit, on every panel, without overlap
     for (axis in axes) {
       lo <- axis$at - axis$width / 2
       hi <- axis$at + axis$width / 2
-      expect_true(all(lo > -0.05 & hi < axis$length + 0.05), label = case)
+      expect_true(all(lo >= -1e-6 & hi <= axis$length + 1e-6), label = case)
       expect_true(all(diff(axis$at) > 0) && all(lo[-1] > hi[-length(hi)]), label = case)
       expect_equal(sort(axis$ticks), sort(axis$at / axis$length), label = case)
     }
