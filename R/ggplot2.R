@@ -4,22 +4,40 @@
 #' kivund is attached: an epi curve is `ggplot(counts, aes(week, n)) +
 #' geom_col()`. Call them to set breaks, labels, limits or the title.
 #'
-#' On the `x` and `y` axes, breaks fall on whole weeks, spaced by `every`
-#' weeks; by default a spacing of 1, 2, 4, 8, 13, 26 or a multiple of 52
-#' weeks that gives about `n.breaks` of them, and each is labelled
-#' `"YYYY-Www"`. Automatic breaks stay half a spacing away from the ends of
-#' the axis, so that no label runs past the panel, and labels that would
-#' overlap on a narrow panel are left out. Limits given as weeks
-#' keep the whole bars of both limit weeks: the axis reaches half a week
-#' past each of them.
+#' On the `x` and `y` axes, breaks fall on whole weeks: every week on an
+#' axis of about a year, the first weeks of the quarters (weeks 1, 14, 27
+#' and 40) on longer ones, the first week of every year (or every other,
+#' fifth... year) beyond ten years; `every` sets a spacing instead. When the
+#' plot is drawn, the axis guide ([guide_axis_week()]) labels every break if
+#' the labels fit the panel, or else a regular step of them (2, 4, 13 or 26
+#' weeks, or years) counted from week 1 of each year, and draws ticks only
+#' where it draws labels, on every panel of a faceted plot. Labels are week
+#' numbers with the year under the first and wherever it changes
+#' ([label_week_number()]); [label_week_start()] and [label_week()] are the
+#' other styles.
+#'
+#' Positions are read in the scale's kind of week, wherever they come from
+#' (mapped data, `geom_vline(xintercept = )`, [ggplot2::annotate()],
+#' `limits`, `breaks`): weeks of that kind as they are; week labels such as
+#' `"2021-W05"` as weeks of that kind; a `Date` at its own day within its
+#' week (a line for 1 February is drawn a day into the bar of a week that
+#' starts on 31 January), a `POSIXct` at its time of day. Numbers and weeks
+#' of another kind are an error of class `kivund_error_mixed_kinds`: a week
+#' scale never reads a day count as a week. A scale learns its kind from
+#' the first weeks it meets, so dates and labels need a layer of weeks
+#' before them, or the scale's `kind`.
+#'
+#' Limits given as weeks keep the whole bars of both limit weeks (the axis
+#' reaches half a week past each) and are labelled; limits given as dates
+#' reach the edges of those days.
 #'
 #' Weeks mapped to `colour` or `fill` (also `size` and `alpha`) get a
 #' continuous scale, a gradient whose legend is labelled with weeks; weeks
 #' mapped to `shape` or `linetype` get a discrete scale with one legend
 #' entry per week, in week order.
 #'
-#' @param guide The axis guide; by default one that leaves out labels that
-#'   would overlap others, which happens on narrow facets.
+#' @param guide The axis guide; by default [guide_axis_week()], which
+#'   labels as many breaks as fit when the plot is drawn.
 #' @param name,minor_breaks,expand,position,... Passed to
 #'   [ggplot2::scale_x_continuous()] (or its `y` twin); for the other
 #'   aesthetics, `...` goes to [ggplot2::scale_colour_gradient()],
@@ -27,24 +45,29 @@
 #'   [ggplot2::scale_alpha()], [ggplot2::scale_shape()] or
 #'   [ggplot2::scale_linetype()], as the name says.
 #' @param every Spacing of the breaks in weeks, a whole number; `NULL`
-#'   chooses one.
-#' @param n.breaks About how many breaks to aim for when `every` is `NULL`.
-#' @param breaks Weeks (or labels) at which to put breaks, instead of a
-#'   spacing; or a function of the limits that returns weeks.
-#' @param labels A function from weeks to labels; [format()][week-labels] by
-#'   default.
-#' @param limits Two weeks (or labels), or `NULL` for the range of the data.
-#' @param kind A week vector whose kind the scale shows; taken from the data
-#'   when the scale is added to a plot that maps weeks.
+#'   chooses them.
+#' @param n.breaks About how many breaks to aim for when `every` is `NULL`;
+#'   on axes, `NULL` (the default) leaves the choice to the guide.
+#' @param breaks Weeks, week labels or dates at which to put breaks, instead
+#'   of a spacing; or a function of the limits that returns them.
+#' @param labels A function from weeks to labels: [label_week_number()] by
+#'   default on axes, [format()][week-labels] on legends; see
+#'   [week-axis-labels] for others.
+#' @param limits Two weeks, week labels or dates (`NA` for the data's own
+#'   end), or `NULL` for the range of the data.
+#' @param kind A week vector whose kind the scale shows, such as
+#'   `as_epiweek(NA)`; taken from the data when `NULL`.
 #' @return A ggplot2 scale.
 #' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
 #' library(ggplot2)
 #' counts <- data.frame(week = as_epiweek(c("2020-W50", "2020-W51", "2020-W53", "2021-W02")),
 #'                      n = c(3, 7, 4, 9))
 #' ggplot(counts, aes(week, n)) + geom_col()
-#' ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(every = 1)
 #' ggplot(counts, aes(week, n)) + geom_col() +
-#'   scale_x_week(limits = c("2020-W50", "2020-W53"), every = 1)
+#'   geom_vline(xintercept = as.Date("2021-01-01"), linetype = "dashed")
+#' ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(labels = label_week())
+#' ggplot(counts, aes(week, n)) + geom_col() +
+#'   scale_x_week(limits = c("2020-W50", "2020-W53"))
 #' ggplot(counts, aes(n, n, colour = week)) + geom_point(size = 4)
 #' ggplot(counts, aes(n, n, shape = week)) + geom_point(size = 4)
 #' @name week-scales
@@ -52,27 +75,29 @@ NULL
 
 #' @rdname week-scales
 #' @export
-scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
-                         breaks = ggplot2::waiver(), labels = format, limits = NULL,
+scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL,
+                         breaks = ggplot2::waiver(), labels = label_week_number(), limits = NULL,
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "bottom",
-                         guide = ggplot2::guide_axis(check.overlap = TRUE), kind = NULL, ...) {
+                         guide = guide_axis_week(), kind = NULL, ...) {
   week_scale(ggplot2::scale_x_continuous, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, minor_breaks = minor_breaks, expand = expand,
+             position_scale = TRUE, caller = "scale_x_week", minor_breaks = minor_breaks,
+             expand = expand,
              position = position, guide = guide, ...)
 }
 
 #' @rdname week-scales
 #' @export
-scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 6L,
-                         breaks = ggplot2::waiver(), labels = format, limits = NULL,
+scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL,
+                         breaks = ggplot2::waiver(), labels = label_week_number(), limits = NULL,
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "left",
-                         guide = ggplot2::guide_axis(check.overlap = TRUE), kind = NULL, ...) {
+                         guide = guide_axis_week(), kind = NULL, ...) {
   week_scale(ggplot2::scale_y_continuous, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, minor_breaks = minor_breaks, expand = expand,
+             position_scale = TRUE, caller = "scale_y_week", minor_breaks = minor_breaks,
+             expand = expand,
              position = position, guide = guide, ...)
 }
 
@@ -83,7 +108,7 @@ scale_colour_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks =
                               kind = NULL, ...) {
   week_scale(ggplot2::scale_colour_gradient, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, ...)
+             position_scale = FALSE, caller = "scale_colour_week", ...)
 }
 
 #' @rdname week-scales
@@ -97,7 +122,7 @@ scale_fill_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5
                             kind = NULL, ...) {
   week_scale(ggplot2::scale_fill_gradient, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, ...)
+             position_scale = FALSE, caller = "scale_fill_week", ...)
 }
 
 #' @rdname week-scales
@@ -107,7 +132,7 @@ scale_size_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5
                             kind = NULL, ...) {
   week_scale(ggplot2::scale_size, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, ...)
+             position_scale = FALSE, caller = "scale_size_week", ...)
 }
 
 #' @rdname week-scales
@@ -117,7 +142,7 @@ scale_alpha_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 
                              kind = NULL, ...) {
   week_scale(ggplot2::scale_alpha, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, ...)
+             position_scale = FALSE, caller = "scale_alpha_week", ...)
 }
 
 #' @rdname week-scales
@@ -148,93 +173,104 @@ discrete_week_scale <- function(scale) {
 scale_type_week <- function(x) c("week", "continuous")
 
 week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits, kind,
-                       position_scale, ...) {
+                       position_scale, caller, ...) {
   if (!is.null(every)) check_whole_number(every, "every", "a whole number of weeks, or NULL")
   if (!is.null(every) && every < 1) abort_argument("`every` must be at least one week.", "every")
+  if (!is.null(n.breaks)) check_whole_number(n.breaks, "n.breaks", "a whole number, or NULL")
   if (!is.function(labels)) {
     abort_argument(sprintf("`labels` must be a function of weeks, not %s.", describe_class(labels)),
                    "labels")
   }
-  template <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
-  trans <- week_trans(template, every, n.breaks, keep_labels_inside = position_scale)
+  if (!is.null(kind) && !is_week(kind)) {
+    abort_argument(sprintf("`kind` must be a week vector, such as `as_epiweek(NA)`, not %s.",
+                           describe_class(kind)), "kind")
+  }
+  given <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
+  spec <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller))
+  trans <- week_trans(given %||% week_template("isoweek", 1L), !is.null(given), spec)
   # Labels given for breaks or limits are read once the scale has seen the
-  # data and so knows its kind of week: ggplot2 calls these functions then.
-  if (is.character(breaks)) breaks <- weeks_when_known(breaks, trans)
-  limits <- week_limits(limits, trans, widen = position_scale)
-  args <- list(name = name, breaks = breaks, labels = function(x) labels(x), limits = limits,
-               ...)
+  # data and so knows its kind of week: ggplot2 calls these functions then,
+  # with weeks or positions of that kind.
+  if (is.character(breaks)) breaks <- weeks_when_known(breaks)
+  limits <- week_limits(limits, widen = position_scale)
+  args <- list(name = name, breaks = breaks,
+               labels = function(x) labels(weeks_at_positions(x)), limits = limits, ...)
   # ggplot2 3.5 renamed `trans` to `transform` and warns about the old name.
   args[[if (has_transform_argument()) "transform" else "trans"]] <- trans
-  do.call(scale_fun, args)
+  week_scale_object(do.call(scale_fun, args))
+}
+
+# The scale with two methods of its own: transform() takes what users give
+# as it is (ggplot2's own check would count week labels as infinite
+# values), and clone(), which ggplot2 calls at the start of every build,
+# gives the clone its own copy of the transformation.
+week_scale_object <- function(scale) {
+  if (inherits(scale$secondary.axis, "AxisSecondary")) {
+    scale$secondary.axis <- week_secondary_axis(scale$secondary.axis)
+  }
+  ggplot2::ggproto(NULL, scale,
+    transform = function(self, x) self$trans$transform(x),
+    clone = function(self) {
+      new <- ggplot2::ggproto_parent(scale, self)$clone()
+      new$trans <- self$trans$copy()
+      new
+    }
+  )
+}
+
+# A secondary axis (dup_axis(), sec_axis()) maps its breaks back onto the
+# week scale through numbers it interpolates between positions the scale
+# gave it: it is handed a view of the scale whose transformation takes those
+# numbers as positions. Numbers from users still go through the scale's own
+# transformation, which refuses them.
+week_secondary_axis <- function(axis) {
+  ggplot2::ggproto(NULL, axis, break_info = function(self, range, scale) {
+    trans <- scale$trans
+    numeric_trans <- trans
+    numeric_trans$transform <- function(x) {
+      if (is.numeric(x) && !is.object(x)) as.numeric(x) else trans$transform(x)
+    }
+    view <- ggplot2::ggproto(NULL, scale, trans = numeric_trans)
+    ggplot2::ggproto_parent(axis, self)$break_info(range, view)
+  })
 }
 
 has_transform_argument <- function() {
   "transform" %in% names(formals(ggplot2::continuous_scale))
 }
 
-# Limits as numbers on the scale. On a position scale a week is drawn as a
-# bar or box about half a week wide on each side of its index, so the
-# limits reach half a week past the first and last weeks: limits given as
-# weeks keep their whole bars, and the week just outside stays outside.
-week_limits <- function(limits, trans, widen) {
+# Limits as positions on the scale. On a position scale a week is drawn as a
+# bar or box about half a week wide on each side of its index, so limits
+# given as weeks reach half a week past the first and last weeks: they keep
+# the whole bars of both limit weeks, and the week just outside stays
+# outside. Dates and date-times are limits at the edges of their days. Week
+# labels and dates are placed once the scale knows its kind of week.
+week_limits <- function(limits, widen) {
   if (is.null(limits) || is.function(limits)) return(limits)
   half <- if (widen) c(-0.5, 0.5) else c(0, 0)
-  if (is_week(limits)) return(as.numeric(unclass(limits)) + half)
-  if (is.character(limits)) {
-    force(limits)
+  if (is_week(limits)) return(as_positions(as.numeric(unclass(limits)) + half, limits[0]))
+  force(limits)
+  function(range) {
+    template <- positions_template(range)
+    at <- if (inherits(limits, c("Date", "POSIXt"))) {
+      day_positions(limits, template) + if (widen) c(-1, 1) / 14 else 0
+    } else {
+      as.numeric(unclass(as_same_kind(limits, template, arg = "limits"))) + half
+    }
     # A missing limit stands for the data's own end, as in ggplot2.
-    return(function(range) {
-      weeks <- as.numeric(unclass(as_same_kind(limits, trans$template()))) + half
-      ifelse(is.na(weeks), as.numeric(unclass(range)), weeks)
-    })
+    as_positions(ifelse(is.na(at), as.numeric(unclass(range)), at), template)
   }
-  limits
 }
 
-weeks_when_known <- function(labels, trans) {
+weeks_when_known <- function(labels) {
   force(labels)
-  function(...) as_same_kind(labels, trans$template())
+  function(limits, ...) as_same_kind(labels, positions_template(limits), arg = "breaks")
 }
 
-# A scale that knows its kind of week only once it sees data: the first
-# week vector among the arguments, or an ISO template until then.
+# The kind given to a scale through weeks as its breaks or limits, if any.
 week_template_of <- function(candidates) {
   for (candidate in candidates) if (is_week(candidate)) return(candidate[0])
-  structure(integer(), class = "kivund_isoweek")
-}
-
-# The transformation between weeks and the numbers ggplot2 draws with. It
-# holds its kind of week in an environment, so that a scale made before it
-# sees data (the automatic one) labels weeks of the data's kind.
-week_trans <- function(template, every, n.breaks, keep_labels_inside = TRUE) {
-  state <- new.env(parent = emptyenv())
-  state$template <- template
-  # Breaks come back as weeks; other positions, such as the edges of the
-  # plotted range, lie between weeks and stay numbers.
-  as_weeks <- function(x) {
-    x <- as.numeric(x)
-    whole <- is.na(x) | (x == round(x) & abs(x) <= .Machine$integer.max)
-    if (!all(whole)) return(x)
-    new_weeks(as.integer(x), state$template)
-  }
-  trans <- new_scales_transform(
-    "week",
-    transform = function(x) {
-      if (is_week(x)) {
-        state$template <- x[0]
-        return(as.numeric(unclass(x)))
-      }
-      as.numeric(x)
-    },
-    inverse = as_weeks,
-    breaks = function(limits) {
-      week_breaks(as.numeric(unclass(limits)), every, n.breaks, state$template,
-                  keep_labels_inside)
-    },
-    domain = c(-.Machine$integer.max, .Machine$integer.max)
-  )
-  trans$template <- function() state$template
-  trans
+  NULL
 }
 
 # scales 1.3.0 renamed trans_new() to new_transform(); the old name still
@@ -246,59 +282,3 @@ new_scales_transform <- function(name, transform, inverse, breaks, domain) {
                                           breaks = breaks, domain = domain)
 }
 
-# Whole-week breaks, `every` weeks apart, aligned on multiples of the
-# spacing so that neighbouring plots share their breaks. A spacing of whole
-# years (52, 104, ... weeks) puts the breaks on week 1 of every year, or of
-# every other year and so on, since years of 53 weeks would make a fixed
-# count of weeks drift through the year.
-#
-# On an axis a label is centred on its break and is at most about as wide
-# as the gap to the next break (or the labels would overlap anyway), so
-# breaks are kept half a spacing away from the ends of the axis: the last
-# label then ends inside the panel instead of past the figure's edge or in
-# the next facet's first label.
-week_breaks <- function(limits, every, n.breaks, template, keep_labels_inside = FALSE) {
-  limits <- limits[is.finite(limits)]
-  if (length(limits) < 2L) return(new_weeks(integer(), template))
-  edges <- range(limits)
-  lo <- ceiling(edges[1])
-  hi <- floor(edges[2])
-  if (hi < lo || hi > .Machine$integer.max || lo < -.Machine$integer.max) {
-    return(new_weeks(integer(), template))
-  }
-  if (is.null(every)) every <- week_spacing(diff(edges), n.breaks)
-  at <- if (every %% 52 == 0) year_start_breaks(lo, hi, every %/% 52, template)
-        else spaced_breaks(lo, hi, every)
-  if (keep_labels_inside && length(at)) {
-    margin <- every / 2 - 1e-9
-    inside <- at >= edges[1] + margin & at <= edges[2] - margin
-    # On an axis too short for any break so far from its ends, the break
-    # nearest the middle still gets its label.
-    at <- if (any(inside)) at[inside] else at[which.min(abs(at - mean(edges)))]
-  }
-  new_weeks(as.integer(at), template)
-}
-
-spaced_breaks <- function(lo, hi, every) {
-  first <- ceiling(lo / every) * every
-  if (first <= hi) seq(first, hi, by = every) else numeric()
-}
-
-# Week 1 of a week-year is the week that holds its 4 January (the year of a
-# week is the year of its fourth day); week w starts on day 7w + f - 4.
-year_start_breaks <- function(lo, hi, years_apart, template) {
-  firstday <- week_firstday(template)
-  span <- week_year(new_weeks(as.integer(c(lo, hi)), template))
-  years <- seq(ceiling(span[1] / years_apart) * years_apart, span[2] + 1, by = years_apart)
-  years <- years[years >= 1 & years <= 9999]
-  if (!length(years)) return(numeric())
-  jan4 <- as.numeric(as.Date(sprintf("%04d-01-04", years)))
-  starts <- floor((jan4 - firstday + 4) / 7)
-  starts[starts >= lo & starts <= hi]
-}
-
-week_spacing <- function(span, n.breaks) {
-  steps <- c(1, 2, 4, 8, 13, 26, 52 * c(1, 2, 5, 10, 20, 50, 100, 200, 500, 1000))
-  fits <- steps[span / steps <= max(1, n.breaks)]
-  if (length(fits)) fits[[1]] else steps[[length(steps)]]
-}

@@ -26,7 +26,8 @@
 #' [week-vectors].
 #'
 #' @section Plots:
-#' [scale_x_week()] and [scale_y_week()] for ggplot2.
+#' [scale_x_week()] and [scale_y_week()] for ggplot2, with the axis guide
+#' [guide_axis_week()] and the label styles of [week-axis-labels].
 #'
 #' @keywords internal
 #' @useDynLib kivund, .registration = TRUE, .fixes = "C_"

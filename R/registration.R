@@ -46,6 +46,18 @@ week_methods_delayed <- data.frame(
   stringsAsFactors = FALSE
 )
 
+# Methods of kivund's own classes for generics of ggplot2 and grid: the week
+# axis guide as ggplot2 before 3.5 draws guides, and the axis grob that
+# picks its breaks when it is drawn.
+class_methods_delayed <- data.frame(
+  generic = c("ggplot2::guide_train", "ggplot2::guide_gengrob",
+              "grid::makeContent", "grid::heightDetails", "grid::widthDetails"),
+  class = c(rep("kivund_guide_axis", 2L), rep("kivund_axis_grob", 3L)),
+  fun = c("guide_train_week_axis", "guide_gengrob_week_axis",
+          "make_content_week_axis", "height_details_week_axis", "width_details_week_axis"),
+  stringsAsFactors = FALSE
+)
+
 # vctrs finds even its single-dispatch methods by the first class alone, so
 # these are registered for the first class of every kind.
 week_methods_vctrs <- data.frame(
@@ -86,6 +98,8 @@ week_namespace_lines <- function() {
   c(each_class(week_methods, week_classes),
     each_class(week_methods_delayed, week_classes),
     each_class(week_methods_vctrs, week_first_classes),
+    sprintf("S3method(%s,%s,%s)", class_methods_delayed$generic, class_methods_delayed$class,
+            class_methods_delayed$fun),
     double("vctrs::vec_ptype2", "ptype2_week"), double("vctrs::vec_cast", "cast_week"),
     constructors)
 }

@@ -41,7 +41,8 @@ Arithmetic, comparison, summaries, sequences and the tidyverse:
 
 \section{Plots}{
 
-\code{\link[=scale_x_week]{scale_x_week()}} and \code{\link[=scale_y_week]{scale_y_week()}} for ggplot2.
+\code{\link[=scale_x_week]{scale_x_week()}} and \code{\link[=scale_y_week]{scale_y_week()}} for ggplot2, with the axis guide
+\code{\link[=guide_axis_week]{guide_axis_week()}} and the label styles of \link{week-axis-labels}.
 }
 
 \author{

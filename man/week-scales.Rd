@@ -16,14 +16,14 @@
 scale_x_week(
   name = ggplot2::waiver(),
   every = NULL,
-  n.breaks = 6L,
+  n.breaks = NULL,
   breaks = ggplot2::waiver(),
-  labels = format,
+  labels = label_week_number(),
   limits = NULL,
   minor_breaks = ggplot2::waiver(),
   expand = ggplot2::waiver(),
   position = "bottom",
-  guide = ggplot2::guide_axis(check.overlap = TRUE),
+  guide = guide_axis_week(),
   kind = NULL,
   ...
 )
@@ -31,14 +31,14 @@ scale_x_week(
 scale_y_week(
   name = ggplot2::waiver(),
   every = NULL,
-  n.breaks = 6L,
+  n.breaks = NULL,
   breaks = ggplot2::waiver(),
-  labels = format,
+  labels = label_week_number(),
   limits = NULL,
   minor_breaks = ggplot2::waiver(),
   expand = ggplot2::waiver(),
   position = "left",
-  guide = ggplot2::guide_axis(check.overlap = TRUE),
+  guide = guide_axis_week(),
   kind = NULL,
   ...
 )
@@ -111,23 +111,26 @@ aesthetics, \code{...} goes to \code{\link[ggplot2:scale_gradient]{ggplot2::scal
 \code{\link[ggplot2:scale_linetype]{ggplot2::scale_linetype()}}, as the name says.}
 
 \item{every}{Spacing of the breaks in weeks, a whole number; \code{NULL}
-chooses one.}
+chooses them.}
 
-\item{n.breaks}{About how many breaks to aim for when \code{every} is \code{NULL}.}
+\item{n.breaks}{About how many breaks to aim for when \code{every} is \code{NULL};
+on axes, \code{NULL} (the default) leaves the choice to the guide.}
 
-\item{breaks}{Weeks (or labels) at which to put breaks, instead of a
-spacing; or a function of the limits that returns weeks.}
+\item{breaks}{Weeks, week labels or dates at which to put breaks, instead
+of a spacing; or a function of the limits that returns them.}
 
-\item{labels}{A function from weeks to labels; \link[=week-labels]{format()} by
-default.}
+\item{labels}{A function from weeks to labels: \code{\link[=label_week_number]{label_week_number()}} by
+default on axes, \link[=week-labels]{format()} on legends; see
+\link{week-axis-labels} for others.}
 
-\item{limits}{Two weeks (or labels), or \code{NULL} for the range of the data.}
+\item{limits}{Two weeks, week labels or dates (\code{NA} for the data's own
+end), or \code{NULL} for the range of the data.}
 
-\item{guide}{The axis guide; by default one that leaves out labels that
-would overlap others, which happens on narrow facets.}
+\item{guide}{The axis guide; by default \code{\link[=guide_axis_week]{guide_axis_week()}}, which
+labels as many breaks as fit when the plot is drawn.}
 
-\item{kind}{A week vector whose kind the scale shows; taken from the data
-when the scale is added to a plot that maps weeks.}
+\item{kind}{A week vector whose kind the scale shows, such as
+\code{as_epiweek(NA)}; taken from the data when \code{NULL}.}
 }
 \value{
 A ggplot2 scale.
@@ -137,14 +140,32 @@ Week vectors mapped to an aesthetic get these scales on their own when
 kivund is attached: an epi curve is \code{ggplot(counts, aes(week, n)) + geom_col()}. Call them to set breaks, labels, limits or the title.
 }
 \details{
-On the \code{x} and \code{y} axes, breaks fall on whole weeks, spaced by \code{every}
-weeks; by default a spacing of 1, 2, 4, 8, 13, 26 or a multiple of 52
-weeks that gives about \code{n.breaks} of them, and each is labelled
-\code{"YYYY-Www"}. Automatic breaks stay half a spacing away from the ends of
-the axis, so that no label runs past the panel, and labels that would
-overlap on a narrow panel are left out. Limits given as weeks
-keep the whole bars of both limit weeks: the axis reaches half a week
-past each of them.
+On the \code{x} and \code{y} axes, breaks fall on whole weeks: every week on an
+axis of about a year, the first weeks of the quarters (weeks 1, 14, 27
+and 40) on longer ones, the first week of every year (or every other,
+fifth... year) beyond ten years; \code{every} sets a spacing instead. When the
+plot is drawn, the axis guide (\code{\link[=guide_axis_week]{guide_axis_week()}}) labels every break if
+the labels fit the panel, or else a regular step of them (2, 4, 13 or 26
+weeks, or years) counted from week 1 of each year, and draws ticks only
+where it draws labels, on every panel of a faceted plot. Labels are week
+numbers with the year under the first and wherever it changes
+(\code{\link[=label_week_number]{label_week_number()}}); \code{\link[=label_week_start]{label_week_start()}} and \code{\link[=label_week]{label_week()}} are the
+other styles.
+
+Positions are read in the scale's kind of week, wherever they come from
+(mapped data, \code{geom_vline(xintercept = )}, \code{\link[ggplot2:annotate]{ggplot2::annotate()}},
+\code{limits}, \code{breaks}): weeks of that kind as they are; week labels such as
+\code{"2021-W05"} as weeks of that kind; a \code{Date} at its own day within its
+week (a line for 1 February is drawn a day into the bar of a week that
+starts on 31 January), a \code{POSIXct} at its time of day. Numbers and weeks
+of another kind are an error of class \code{kivund_error_mixed_kinds}: a week
+scale never reads a day count as a week. A scale learns its kind from
+the first weeks it meets, so dates and labels need a layer of weeks
+before them, or the scale's \code{kind}.
+
+Limits given as weeks keep the whole bars of both limit weeks (the axis
+reaches half a week past each) and are labelled; limits given as dates
+reach the edges of those days.
 
 Weeks mapped to \code{colour} or \code{fill} (also \code{size} and \code{alpha}) get a
 continuous scale, a gradient whose legend is labelled with weeks; weeks
@@ -157,9 +178,11 @@ library(ggplot2)
 counts <- data.frame(week = as_epiweek(c("2020-W50", "2020-W51", "2020-W53", "2021-W02")),
                      n = c(3, 7, 4, 9))
 ggplot(counts, aes(week, n)) + geom_col()
-ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(every = 1)
 ggplot(counts, aes(week, n)) + geom_col() +
-  scale_x_week(limits = c("2020-W50", "2020-W53"), every = 1)
+  geom_vline(xintercept = as.Date("2021-01-01"), linetype = "dashed")
+ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(labels = label_week())
+ggplot(counts, aes(week, n)) + geom_col() +
+  scale_x_week(limits = c("2020-W50", "2020-W53"))
 ggplot(counts, aes(n, n, colour = week)) + geom_point(size = 4)
 ggplot(counts, aes(n, n, shape = week)) + geom_point(size = 4)
 \dontshow{\}) # examplesIf}

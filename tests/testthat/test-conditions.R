@@ -6,6 +6,19 @@
 w <- as_isoweek(c("2021-W01", "2021-W03"))
 e <- as_epiweek("2021-W01")
 
+# Each case: the call, the class of its error, the call the error names and
+# the lines of its message.
+expect_conditions <- function(cases, env = parent.frame()) {
+  for (case in cases) {
+    label <- deparse(case[[1]])
+    cnd <- tryCatch(eval(case[[1]], env), error = identity)
+    expect_s3_class(cnd, case[[2]])
+    expect_s3_class(cnd, "kivund_error")
+    expect_identical(conditionCall(cnd), case[[3]], info = label)
+    expect_identical(strsplit(conditionMessage(cnd), "\n")[[1]], case[[4]], info = label)
+  }
+}
+
 test_that("each kind of fault has its class, its fields, the user's call and its message", {
   cases <- list(
     list(quote(as_isoweek(c("2021-W01", "2021-W5x"))), "kivund_error_unreadable",
@@ -140,14 +153,31 @@ test_that("each kind of fault has its class, its fields, the user's call and its
     list(quote(week_year(Sys.Date())), "kivund_error_argument", quote(week_year(Sys.Date())),
          "`x` must be a week vector, not a Date.")
   )
-  for (case in cases) {
-    label <- deparse(case[[1]])
-    cnd <- tryCatch(eval(case[[1]]), error = identity)
-    expect_s3_class(cnd, case[[2]])
-    expect_s3_class(cnd, "kivund_error")
-    expect_identical(conditionCall(cnd), case[[3]], info = label)
-    expect_identical(strsplit(conditionMessage(cnd), "\n")[[1]], case[[4]], info = label)
-  }
+  expect_conditions(cases)
+})
+
+test_that("positions a week axis can't place are errors that say what to give", {
+  skip_if_not_installed("ggplot2")
+  curve <- ggplot2::ggplot(data.frame(week = e, n = 1), ggplot2::aes(week, n)) +
+    ggplot2::geom_col()
+  days <- ggplot2::ggplot(data.frame(day = Sys.Date(), n = 1), ggplot2::aes(day, n)) +
+    ggplot2::geom_point()
+  expect_conditions(list(
+    list(quote(ggplot2::ggplot_build(curve + ggplot2::geom_vline(xintercept = 3))),
+         "kivund_error_mixed_kinds", quote(scale_x_week()),
+         c("Can't place a number on an axis of epi weeks.",
+           "i Give weeks of that kind, week labels such as \"2021-W02\", dates or date-times.")),
+    list(quote(ggplot2::ggplot_build(curve + ggplot2::geom_vline(xintercept = w))),
+         "kivund_error_mixed_kinds", quote(scale_x_week()),
+         c("Can't place ISO weeks on an axis of epi weeks.",
+           "i Convert them first, with as_epiweek().")),
+    list(quote(ggplot2::ggplot_build(days + scale_x_week())), "kivund_error_argument",
+         quote(scale_x_week()),
+         c("Can't place a Date on a week axis that has met no weeks.",
+           "x Dates and week labels fall in different weeks for each kind of week.",
+           "i Map weeks instead, such as `as_epiweek(date)`, in a layer before this one,",
+           "i or name the kind: `scale_x_week(kind = as_epiweek(NA))`."))
+  ))
 })
 
 test_that("the routines' own faults, reached only past the R layer's checks, say what went wrong", {

@@ -16,8 +16,13 @@ test_that("an epi curve gets week labels at whole-week breaks with no extra call
   expect_true(all(breaks == round(breaks)))
   labels <- scale$get_labels()
   labels <- labels[!is.na(labels)]
-  expect_true(all(grepl("^20(20|21)-W[0-9]{2}$", labels)))
-  expect_identical(labels, format(structure(as.integer(breaks), class = "kivund_epiweek")))
+  # Every week of the axis is a candidate; week numbers, with the year under
+  # the first and under week 1.
+  weeks <- structure(as.integer(breaks), class = "kivund_epiweek")
+  expect_identical(weeks, seq(min(weeks), max(weeks)))
+  expect_identical(labels, label_week_number()(weeks))
+  expect_identical(labels[format(weeks) %in% c("2020-W50", "2020-W53", "2021-W01")],
+                   c("W50", "W53", "W01\n2021"))
   built <- ggplot2::ggplot_build(epi_curve())$data[[1]]
   expect_identical(built$x, as.numeric(unclass(as_epiweek(c("2020-W49", "2020-W50", "2020-W52",
                                                             "2020-W53", "2021-W01",
@@ -25,36 +30,44 @@ test_that("an epi curve gets week labels at whole-week breaks with no extra call
 })
 
 test_that("scale_x_week() takes the spacing, labels, limits and breaks of weeks", {
-  every_week <- x_scale(epi_curve() + scale_x_week(every = 1))
+  # Counted from week 1 of each year; week 53 is one week from the next
+  # week 1, too close for a step of two.
+  every_week <- x_scale(epi_curve() + scale_x_week(every = 2, labels = label_week()))
   expect_identical(every_week$get_labels()[!is.na(every_week$get_labels())],
-                   format(seq(as_epiweek("2020-W49"), "2021-W03")))
+                   c("2020-W49", "2020-W51", "2021-W01", "2021-W03"))
   numbered <- x_scale(epi_curve() + scale_x_week(every = 2, labels = week_number))
   expect_true(all(numbered$get_labels() %in% c(1:53, NA)))
   # Bars outside the limits are dropped, and ggplot2 says so (when it builds
   # or when it draws the plot, depending on its version).
   limited <- suppressWarnings(
-    x_scale(epi_curve() + scale_x_week(limits = c("2020-W50", "2020-W53"), every = 1)))
+    x_scale(epi_curve() + scale_x_week(limits = c("2020-W50", "2020-W53"), every = 2,
+                                       labels = label_week())))
+  # Limits given as weeks are among the breaks whatever the spacing.
   expect_identical(limited$get_labels()[!is.na(limited$get_labels())],
-                   c("2020-W50", "2020-W51", "2020-W52", "2020-W53"))
-  chosen <- x_scale(epi_curve() + scale_x_week(breaks = c("2020-W50", "2021-W01")))
+                   c("2020-W50", "2020-W51", "2020-W53"))
+  chosen <- x_scale(epi_curve() + scale_x_week(breaks = c("2020-W50", "2021-W01"),
+                                               labels = label_week()))
   expect_identical(chosen$get_labels(), c("2020-W50", "2021-W01"))
   expect_error(scale_x_week(every = 1.5), class = "kivund_error_argument")
   flipped <- ggplot2::ggplot(data.frame(week = as_isoweek(c("2021-W01", "2021-W09")), n = 1:2),
                              ggplot2::aes(n, week)) + ggplot2::geom_point() + scale_y_week()
   labels <- ggplot2::ggplot_build(flipped)$layout$panel_params[[1]]$y$get_labels()
-  expect_true(all(grepl("^2021-W", labels[!is.na(labels)])))
+  expect_true(all(grepl("^W[0-9]{2}", labels[!is.na(labels)])))
+  expect_match(labels[!is.na(labels)][1], "\n2021$")
 })
 
 test_that("breaks a whole number of years apart fall on week 1 of the years", {
   years <- data.frame(week = seq(as_epiweek("2014-W40"), by = 1, length.out = 400), n = 1)
   plot <- ggplot2::ggplot(years, ggplot2::aes(week, n)) + ggplot2::geom_col()
-  # About eight years of weeks: the automatic spacing is two years.
-  labels <- x_scale(plot)$get_labels()
-  # 2022-W01 would sit ten weeks from the end of the axis: too close for its label.
-  expect_identical(labels[!is.na(labels)], c("2016-W01", "2018-W01", "2020-W01"))
+  # About eight years of weeks: the candidates are the quarters' first weeks.
+  breaks <- x_scale(plot)$get_breaks()
+  numbers <- week_number(structure(as.integer(breaks[!is.na(breaks)]), class = "kivund_epiweek"))
+  expect_setequal(numbers, c(1L, 14L, 27L, 40L))
+  # Years alone when every label is week 1.
   yearly <- x_scale(plot + scale_x_week(every = 52))$get_labels()
-  expect_identical(yearly[!is.na(yearly)], c("2015-W01", "2016-W01", "2017-W01", "2018-W01",
-                                             "2019-W01", "2020-W01", "2021-W01", "2022-W01"))
+  expect_identical(yearly[!is.na(yearly)], as.character(2015:2022))
+  twice <- x_scale(plot + scale_x_week(every = 104, labels = label_week()))$get_labels()
+  expect_identical(twice[!is.na(twice)], c("2016-W01", "2018-W01", "2020-W01", "2022-W01"))
 })
 
 test_that("limits given as weeks keep the whole bars of both limit weeks", {
@@ -78,28 +91,200 @@ test_that("limits given as weeks keep the whole bars of both limit weeks", {
                    c("2020-W49", "2020-W50", "2020-W52"))
 })
 
-test_that("automatic axis labels stay inside the panel, facets included", {
-  weekly <- function(first, n) data.frame(week = seq(as_epiweek(first), by = 1, length.out = n),
-                                          n = seq_len(n) %% 7 + 1)
-  plots <- list(
-    short = epi_curve(),
-    long = ggplot2::ggplot(weekly("2014-W40", 400), ggplot2::aes(week, n)) + ggplot2::geom_col(),
-    facets = ggplot2::ggplot(rbind(cbind(weekly("2020-W40", 30), region = "A"),
-                                   cbind(weekly("2020-W40", 30), region = "B")),
-                             ggplot2::aes(week, n)) +
-      ggplot2::geom_col() + ggplot2::facet_wrap(~region)
-  )
-  for (case in names(plots)) {
-    for (panel in ggplot2::ggplot_build(plots[[case]])$layout$panel_params) {
-      edges <- panel$x$continuous_range
-      breaks <- panel$x$breaks[!is.na(panel$x$breaks)]
-      expect_gte(length(breaks), 2)
-      # A label is at most as wide as the gap between breaks, centred on
-      # its break: half a gap from the edge keeps it in the panel.
-      room <- min(diff(breaks)) / 2
-      expect_true(all(breaks - edges[1] >= room & edges[2] - breaks >= room), label = case)
-    }
+# The week axes of a plot as drawn at a size: for each, the labels and tick
+# positions the guide drew, where (in inches along the panel) and how wide.
+drawn_axes <- function(plot, width, height = 3) {
+  path <- tempfile(fileext = ".png")
+  grDevices::png(path, width = width, height = height, units = "in", res = 72)
+  on.exit({grDevices::dev.off(); unlink(path)})
+  forced <- grid::forceGrob(ggplot2::ggplotGrob(plot))
+  find <- function(x, keep) {
+    if (keep(x)) return(list(x))
+    # A forced gtable keeps its grobs as they were; its children are forced.
+    kids <- if (inherits(x, "gTree")) as.list(x$children)
+    do.call(c, lapply(kids, find, keep))
   }
+  axes <- find(forced, function(x) inherits(x, "kivund_axis_grob"))
+  lapply(axes, function(axis) {
+    text <- find(axis, function(x) inherits(x, "text"))[[1]]
+    ticks <- find(axis, function(x) inherits(x, "polyline"))[[1]]
+    # ggplot2 places ticks and labels at fractions of the panel (npc, or
+    # native units on a 0-1 scale).
+    at <- as.numeric(text$x) * axis$panel_length
+    widths <- vapply(text$label, function(l) {
+      grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = text$gp)), "in", TRUE)
+    }, 0, USE.NAMES = FALSE)
+    list(labels = text$label, at = at, width = widths, length = axis$panel_length,
+         ticks = unique(as.numeric(ticks$x)))
+  })
+}
+
+test_that("the axis labels as many weeks as fit, on every panel, without overlaps or bare ticks", {
+  weekly <- function(weeks, panels) {
+    one <- data.frame(week = seq(as_epiweek("2020-W40"), by = 1, length.out = weeks),
+                      n = seq_len(weeks) %% 9 + 1)
+    do.call(rbind, lapply(LETTERS[seq_len(panels)], function(p) cbind(one, panel = p)))
+  }
+  seen <- list()
+  for (weeks in c(6, 30, 156, 1040)) for (width in c(4, 8)) for (panels in c(1, 2, 6)) {
+    plot <- ggplot2::ggplot(weekly(weeks, panels), ggplot2::aes(week, n)) + ggplot2::geom_col()
+    if (panels > 1) plot <- plot + ggplot2::facet_wrap(~panel, nrow = if (panels == 6) 2 else 1)
+    axes <- drawn_axes(plot, width, height = if (panels == 6) 4 else 3)
+    case <- sprintf("%d weeks, %d in, %d panels", weeks, width, panels)
+    expect_length(axes, if (panels == 6) 3 else panels)
+    for (axis in axes) {
+      lo <- axis$at - axis$width / 2
+      hi <- axis$at + axis$width / 2
+      expect_true(all(lo >= -1e-6 & hi <= axis$length + 1e-6), label = case)
+      expect_true(all(diff(axis$at) > 0) && all(lo[-1] > hi[-length(hi)]), label = case)
+      expect_equal(sort(axis$ticks), sort(axis$at / axis$length), label = case)
+    }
+    seen[[case]] <- axes[[1]]$labels
+  }
+  # Every week where there is room, a regular step from week 1 where not.
+  expect_identical(seen[["6 weeks, 8 in, 1 panels"]],
+                   c("W40\n2020", "W41", "W42", "W43", "W44", "W45"))
+  expect_identical(seen[["6 weeks, 4 in, 2 panels"]], c("W41\n2020", "W43", "W45"))
+  # Not W17, a week past the last bar, in the margin ggplot2 adds.
+  expect_identical(seen[["30 weeks, 4 in, 1 panels"]],
+                   c("W41\n2020", "W45", "W49", "W01\n2021", "W05", "W09", "W13"))
+  expect_identical(seen[["156 weeks, 4 in, 1 panels"]],
+                   c("W01\n2021", "W27", "W01\n2022", "W27", "W01\n2023", "W27"))
+  expect_identical(seen[["1040 weeks, 8 in, 1 panels"]], as.character(seq(2022, 2040, by = 2)))
+  # Never fewer than four labels on a single panel, nor two on facets at 8 in.
+  counts <- lengths(seen)
+  expect_true(all(counts[grepl("1 panels", names(seen))] >= 4))
+  expect_true(all(counts[grepl("8 in", names(seen))] >= 2))
+})
+
+test_that("limits given as weeks are labelled, and the year goes under the first label drawn", {
+  axis <- suppressWarnings(drawn_axes(epi_curve() + scale_x_week(limits = c("2020-W50", "2021-W02")),
+                                      3))[[1]]
+  expect_identical(axis$labels[c(1, length(axis$labels))], c("W50\n2020", "W02"))
+  labelled <- suppressWarnings(drawn_axes(epi_curve() +
+                                            scale_x_week(limits = c("2020-W50", "2021-W02"),
+                                                         labels = label_week()), 3))[[1]]
+  expect_identical(labelled$labels[c(1, length(labelled$labels))], c("2020-W50", "2021-W02"))
+})
+
+test_that("dates, date-times, labels and weeks go where they belong on a week axis", {
+  # Epi weeks: 2021-W01 runs from Sunday 3 January to Saturday 9 January.
+  w01 <- as.numeric(unclass(as_epiweek("2021-W01")))
+  built <- function(layer) {
+    data <- ggplot2::ggplot_build(epi_curve() + layer)$data[[2]]
+    data[[intersect(c("xintercept", "x"), names(data))[[1]]]]
+  }
+  cases <- list(
+    list(ggplot2::geom_vline(xintercept = as.Date("2021-01-03")), w01 - 0.5 + 0.5 / 7),
+    list(ggplot2::geom_vline(xintercept = as.Date("2021-01-09")), w01 + 0.5 - 0.5 / 7),
+    list(ggplot2::geom_vline(xintercept = as.POSIXct("2021-01-05 12:00", tz = "UTC")),
+         w01 - 0.5 + 2.5 / 7),
+    list(ggplot2::geom_vline(xintercept = as.POSIXct("2021-01-05 06:00", tz = "America/New_York")),
+         w01 - 0.5 + 2.25 / 7),
+    list(ggplot2::geom_vline(xintercept = "2021-W01"), w01),
+    list(ggplot2::geom_vline(xintercept = as_epiweek("2020-W53")), w01 - 1),
+    list(ggplot2::annotate("text", x = as.Date("2020-12-31"), y = 1, label = "x"),
+         w01 - 1 - 0.5 + 4.5 / 7),
+    list(ggplot2::geom_point(ggplot2::aes(x = day, y = 1),
+                             data = data.frame(day = as.Date("2021-01-04") + c(0, 7))),
+         c(w01 - 0.5 + 1.5 / 7, w01 + 0.5 + 1.5 / 7))
+  )
+  for (i in seq_along(cases)) {
+    expect_equal(built(cases[[i]][[1]]), cases[[i]][[2]], label = paste("case", i))
+  }
+  # Breaks and limits given as dates.
+  scale <- x_scale(epi_curve() + scale_x_week(breaks = as.Date("2021-01-03"),
+                                              limits = as.Date(c("2020-12-01", "2021-01-31")),
+                                              expand = c(0, 0)))
+  expect_equal(scale$breaks, w01 - 0.5 + 0.5 / 7)
+  # From the start of Tuesday 1 December to the end of Sunday 31 January.
+  index <- function(day) as.numeric(unclass(as_epiweek(as.Date(day))))
+  expect_equal(scale$continuous_range,
+               c(index("2020-12-01") - 0.5 + 2 / 7, index("2021-01-31") - 0.5 + 1 / 7))
+  # The y axis reads positions the same way.
+  flipped <- ggplot2::ggplot(data.frame(week = as_epiweek(c("2020-W53", "2021-W02")), n = 1:2),
+                             ggplot2::aes(n, week)) + ggplot2::geom_point() +
+    ggplot2::geom_hline(yintercept = as.Date("2021-01-03")) +
+    ggplot2::geom_hline(yintercept = "2021-W01")
+  expect_equal(unlist(lapply(ggplot2::ggplot_build(flipped)$data[2:3], `[[`, "yintercept")),
+               c(w01 - 0.5 + 0.5 / 7, w01))
+  # A scale given its kind places a column of dates.
+  days <- data.frame(day = as.Date("2021-01-03") + 0:13, n = 1)
+  placed <- ggplot2::ggplot_build(ggplot2::ggplot(days, ggplot2::aes(day, n)) +
+                                    ggplot2::geom_point() + scale_x_week(kind = as_epiweek(NA)))
+  expect_equal(placed$data[[1]]$x, w01 - 0.5 + (0:13 + 0.5) / 7)
+})
+
+test_that("numbers, weeks of another kind and dates on an axis of unknown kind are errors", {
+  build <- function(plot) ggplot2::ggplot_build(plot)
+  expect_error(build(epi_curve() + ggplot2::geom_vline(xintercept = 18628)),
+               class = "kivund_error_mixed_kinds")
+  expect_error(build(epi_curve() + ggplot2::geom_vline(xintercept = as_isoweek("2021-W01"))),
+               class = "kivund_error_mixed_kinds")
+  expect_error(build(epi_curve() + ggplot2::annotate("text", x = 2660, y = 1, label = "x")),
+               class = "kivund_error_mixed_kinds")
+  expect_error(build(epi_curve() + scale_x_week(kind = as_isoweek(NA))),
+               class = "kivund_error_mixed_kinds")
+  expect_error(build(epi_curve() + scale_x_week(breaks = c(2660, 2662))),
+               class = "kivund_error_mixed_kinds")
+  days <- data.frame(day = as.Date("2021-01-03") + 0:13, n = 1)
+  expect_error(build(ggplot2::ggplot(days, ggplot2::aes(day, n)) + ggplot2::geom_point() +
+                       scale_x_week()), class = "kivund_error_argument")
+  expect_error(scale_x_week(kind = "epi"), class = "kivund_error_argument")
+  # Infinite positions mean "to the edge", as everywhere in ggplot2.
+  rect <- build(epi_curve() + ggplot2::annotate("rect", xmin = -Inf, xmax = Inf, ymin = 0,
+                                                ymax = 1, alpha = 0.2))
+  expect_identical(rect$data[[2]]$xmin, -Inf)
+})
+
+test_that("a secondary axis shows the same weeks in another style", {
+  plot <- epi_curve() +
+    scale_x_week(labels = label_week(),
+                 sec.axis = ggplot2::dup_axis(labels = label_week_start("%d/%m")))
+  axes <- drawn_axes(plot, 6)
+  expect_length(axes, 2)
+  weeks <- axes[[which(vapply(axes, function(a) any(grepl("-W", a$labels)), TRUE))]]
+  days <- axes[[which(vapply(axes, function(a) any(grepl("/", a$labels)), TRUE))]]
+  expect_gte(length(weeks$labels), 4)
+  expect_identical(days$labels, format(week_start(as_epiweek(weeks$labels)), "%d/%m"))
+  expect_equal(days$at, weeks$at)
+})
+
+test_that("a scale shared by plots of two kinds learns each plot's kind afresh", {
+  shared <- scale_x_week(labels = label_week())
+  iso <- ggplot2::ggplot(data.frame(week = as_isoweek(c("2021-W01", "2021-W02")), n = 1:2),
+                         ggplot2::aes(week, n)) + ggplot2::geom_col()
+  first <- x_scale(epi_curve() + shared)$get_labels()
+  second <- x_scale(iso + shared)$get_labels()
+  expect_true("2021-W01" %in% first && "2021-W01" %in% second)
+  expect_equal(ggplot2::ggplot_build(iso + shared)$data[[1]]$x,
+               as.numeric(unclass(as_isoweek(c("2021-W01", "2021-W02")))))
+})
+
+test_that("label styles for week axes", {
+  w <- as_epiweek(c("2020-W52", "2020-W53", NA, "2021-W01", "2021-W02"))
+  cases <- list(
+    list(label_week_number(), c("W52\n2020", "W53", NA, "W01\n2021", "W02")),
+    list(label_week_number(prefix = "week "), c("week 52\n2020", "week 53", NA, "week 01\n2021",
+                                                "week 02")),
+    list(label_week_number(), rev(w), c("W02\n2021", "W01", NA, "W53\n2020", "W52")),
+    list(label_week_number(), as_epiweek(c("2020-W01", "2021-W01")), c("2020", "2021")),
+    list(label_week_start(), c("20 Dec", "27 Dec", NA, "3 Jan", "10 Jan")),
+    list(label_week_start("%Y-%m-%d"), c("2020-12-20", "2020-12-27", NA, "2021-01-03",
+                                         "2021-01-10")),
+    list(label_week(), format(w)),
+    list(label_week(format = "%G%V"), c("202052", "202053", NA, "202101", "202102"))
+  )
+  time_locale <- Sys.getlocale("LC_TIME")
+  on.exit(Sys.setlocale("LC_TIME", time_locale), add = TRUE)
+  Sys.setlocale("LC_TIME", "C")
+  for (case in cases) {
+    x <- if (length(case) == 3) case[[2]] else w
+    expect_identical(case[[1]](x), case[[length(case)]])
+  }
+  expect_error(label_week(format = "%Y"), class = "kivund_error_argument")
+  expect_error(label_week_number()(1:3), class = "kivund_error_argument")
+  expect_error(label_week_start(3), class = "kivund_error_argument")
 })
 
 test_that("weeks on colour, fill, size and alpha get a week gradient, on shape a week legend", {

@@ -1,0 +1,87 @@
+#' Label styles for week scales
+#'
+#' Functions for the `labels` argument of [scale_x_week()] and the other week
+#' scales; each returns a function from weeks to labels.
+#'
+#' * `label_week_number()`, the default on axes: week numbers, with the
+#'   week-year written under the first label and under each label where the
+#'   year changes ("W52", "W53", "W01" over "2021"), as surveillance reports
+#'   draw weekly axes. When every label is week 1 (breaks a year or more
+#'   apart), the years alone, one line each.
+#' * `label_week_start()`: the first day of each week in a [strftime()]
+#'   layout, "4 Jan" by default (in the session's language).
+#' * `label_week()`: `"YYYY-Www"` labels, or another week layout
+#'   ([format()][week-labels]); the default on legends.
+#'
+#' @param prefix Text written before the week number.
+#' @param format For `label_week_start()`, a [strftime()] layout of the
+#'   week's first day; a leading space (as `%e` writes before days 1 to 9)
+#'   is dropped. For `label_week()`, a week layout of `%G`, `%V` and text, or
+#'   `NULL` for `"YYYY-Www"`.
+#' @return A function that takes a week vector and returns a character
+#'   vector of labels (`NA` for missing weeks).
+#' @examples
+#' w <- as_epiweek(c("2020-W52", "2020-W53", "2021-W01", "2021-W02"))
+#' label_week_number()(w)
+#' label_week_start()(w)
+#' label_week_start("%d/%m")(w)
+#' label_week()(w)
+#' label_week(format = "%G W%V")(w)
+#' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
+#' library(ggplot2)
+#' counts <- data.frame(week = seq(as_epiweek("2020-W45"), by = 1, length.out = 12),
+#'                      n = c(3, 5, 8, 13, 21, 25, 22, 18, 12, 9, 5, 2))
+#' ggplot(counts, aes(week, n)) + geom_col()
+#' ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(labels = label_week_start())
+#' ggplot(counts, aes(week, n)) + geom_col() + scale_x_week(labels = label_week())
+#' @name week-axis-labels
+NULL
+
+#' @rdname week-axis-labels
+#' @export
+label_week_number <- function(prefix = "W") {
+  check_string(prefix, "prefix")
+  function(x) {
+    x <- label_weeks(x)
+    labels <- rep(NA_character_, length(x))
+    known <- which(!is.na(x))
+    if (!length(known)) return(labels)
+    weeks <- x[known]
+    years <- as.character(week_year(weeks))
+    if (all(week_number(weeks) == 1L)) {
+      labels[known] <- years
+      return(labels)
+    }
+    numbers <- paste0(prefix, formatC(week_number(weeks), width = 2L, flag = "0"))
+    # In the order the breaks come, which is reversed on a reversed axis.
+    changes <- c(TRUE, years[-1L] != years[-length(years)])
+    numbers[changes] <- paste0(numbers[changes], "\n", years[changes])
+    labels[known] <- numbers
+    labels
+  }
+}
+
+#' @rdname week-axis-labels
+#' @export
+label_week_start <- function(format = "%e %b") {
+  check_string(format, "format")
+  function(x) {
+    labels <- base::format(week_start(label_weeks(x)), format)
+    sub("^ ", "", labels)
+  }
+}
+
+#' @rdname week-axis-labels
+#' @export
+label_week <- function(format = NULL) {
+  if (!is.null(format)) check_week_layout(format)
+  layout <- format
+  function(x) base::format(label_weeks(x), format = layout)
+}
+
+# Weeks to label: week vectors, or the positions of a week scale's breaks as
+# a secondary axis passes them.
+label_weeks <- function(x) {
+  if (inherits(x, "kivund_week_position")) return(weeks_at_positions(x))
+  check_week(x, "x")
+}
