@@ -28,7 +28,7 @@ print_versions <- function(title, installed = FALSE) {
   lacking <- setdiff(kivund_partners, pkgs)
   lacking <- lacking[!vapply(lacking, function(p) length(find.package(p, quiet = TRUE)) > 0L, TRUE)]
   if (length(lacking)) {
-    cat("  not installed, so the tests that need them skip: ", paste(lacking, collapse = ", "),
+    cat("  not installed here: ", paste(lacking, collapse = ", "),
         "\n", sep = "")
   }
 }
