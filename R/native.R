@@ -109,3 +109,9 @@ native_parse_week_layout <- function(x, firstday, layout) {
   result <- .Call(C_parse_week_layout, x, firstday, layout)
   c(checked(result), year = result$year)
 }
+
+# A weak reference from the environment `key` to `value`, and its value:
+# NULL once a garbage collection has found the key unreachable.
+native_weak_reference <- function(key, value) .Call(C_weak_reference, key, value)
+
+native_weak_reference_value <- function(reference) .Call(C_weak_reference_value, reference)
