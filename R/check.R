@@ -80,6 +80,14 @@ check_choice <- function(x, choices, arg) {
   x
 }
 
+# TRUE or FALSE.
+check_flag <- function(x, arg) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    abort_argument(sprintf("`%s` must be TRUE or FALSE, not %s.", arg, describe_value(x)), arg)
+  }
+  x
+}
+
 # A single string.
 check_string <- function(x, arg) {
   if (!is.character(x) || length(x) != 1L || is.na(x)) {

@@ -243,7 +243,11 @@ sqlite_ops <- function() {
     day_of_year = function(d) sprintf("CAST(strftime('%%j', %s) AS INTEGER)", d),
     idiv = function(a, b) sprintf("(%s / %s)", a, b),
     int = identity,
-    label = function(year, number) sprintf("printf('%%04d-W%%02d', %s, %s)", year, number)
+    # printf() would write a NULL year as 0000: `||` keeps NULL NULL. SQLite's
+    # dates lie in the years 0 to 9999.
+    label = function(year, number) {
+      sprintf("(substr('000' || %s, -4, 4) || '-W' || substr('0' || %s, -2, 2))", year, number)
+    }
   )
 }
 
@@ -290,8 +294,10 @@ mssql_ops <- function() {
     day_of_year = function(d) sprintf("DATEPART(dayofyear, %s)", d),
     idiv = function(a, b) sprintf("(%s / %s)", a, b),
     int = identity,
+    # CONCAT() reads NULL as '': `+` keeps NULL NULL.
     label = function(year, number) {
-      sprintf("CONCAT(RIGHT(CONCAT('000', %s), 4), '-W', RIGHT(CONCAT('0', %s), 2))", year, number)
+      sprintf("(RIGHT('000' + CAST(%s AS VARCHAR), 4) + '-W' + RIGHT('0' + CAST(%s AS VARCHAR), 2))",
+              year, number)
     }
   )
 }
