@@ -1,5 +1,7 @@
 # c() of week vectors against c() of the same plain integers, side by side
-# in one run: time (medians over rounds) and memory allocated.
+# in one run: time (medians over rounds) and the memory each call takes at
+# its peak beyond what was in use before it (from gc()'s "max used", which
+# needs no memory profiling built into R).
 #
 #   Rscript bench/combine.R N [ROUNDS]
 #
@@ -24,7 +26,12 @@ pairs <- list(
   "c(w, NA)" = list(function() c(weeks, NA), function() c(bare, NA))
 )
 
-allocated <- function(f) sum(bench::bench_memory(f())$memory$bytes, na.rm = TRUE)
+allocated <- function(f) {
+  invisible(gc(reset = TRUE))
+  before <- gc()["Vcells", "used"]
+  result <- f()
+  (gc()["Vcells", "max used"] - before) * 8
+}
 
 cat(sprintf("n = %.0f, %d rounds\n\n", n, rounds))
 rows <- lapply(names(pairs), function(name) {
