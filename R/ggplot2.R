@@ -200,7 +200,7 @@ weeks_when_known <- function(labels, trans) {
 # week vector among the arguments, or an ISO template until then.
 week_template_of <- function(candidates) {
   for (candidate in candidates) if (is_week(candidate)) return(candidate[0])
-  structure(integer(), class = "kivund_isoweek")
+  week_template("isoweek")
 }
 
 # The transformation between weeks and the numbers ggplot2 draws with. It

@@ -25,7 +25,9 @@ native_group_dates <- function(dates, template) {
 # stands in the generic itself: on ten dates one more function call would
 # cost more than the grouping. Year-weeks take their firstday as an
 # argument; the other kinds have theirs fixed.
-constructor_generic <- function(generic, type, firstday = NULL) {
+constructor_generic <- function(generic) {
+  type <- generic_class(generic)
+  firstday <- fixed_firstday(week_kinds$type[match(generic, week_kinds$generic)])
   definition <- if (is.null(firstday)) {
     bquote(function(x, firstday = 1L, ...) {
       if (...length() == 0L) {

@@ -66,7 +66,6 @@ constructor_inputs <- c(
   kivund_isoweek = "weeks_from_weeks", kivund_epiweek = "weeks_from_weeks",
   kivund_yearweek = "weeks_from_weeks", default = "weeks_from_other"
 )
-constructor_generics <- c("as_isoweek", "as_epiweek", "as_yearweek")
 
 week_namespace_lines <- function() {
   each_class <- function(methods, classes) {

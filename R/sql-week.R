@@ -84,11 +84,12 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
   }
   if (missing(kind)) kind <- "iso"
   if (missing(what)) what <- "start"
-  kind <- check_choice(kind, c("iso", "epi", "year"), "kind")
+  kind <- check_choice(kind, unique(week_kinds$sql_kind), "kind")
   what <- check_choice(what, c("start", "label", "year", "number", "end"), "what")
   # Checked whatever the kind, so that a wrong firstday is never ignored.
   firstday <- check_firstday(firstday)
-  firstday <- switch(kind, iso = 1L, epi = 7L, year = firstday)
+  fixed <- fixed_firstday(week_kinds$type[match(kind, week_kinds$sql_kind)])
+  if (!is.null(fixed)) firstday <- fixed
   dialect <- if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect)
   quoted <- if (missing(con)) quote_column(NULL, column, dialect) else quote_column(con, column, dialect)
   ops <- sql_ops(dialect)
