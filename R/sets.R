@@ -25,9 +25,12 @@
 #'   text).
 #' * Called from anywhere else, such as a function of the user's or of a
 #'   package into which R's byte-code compiler has written `match()` inline,
-#'   it gives the labels, and refuses a week vector of another kind keyed
-#'   by the same call. Such code compares weeks with Dates or numbers as
-#'   their labels: nothing matches, without an error.
+#'   it gives the labels, with an attribute that ties them to the call, and
+#'   refuses a week vector of another kind keyed by the same call. Telling
+#'   that call from an earlier one in the same frame may take a garbage
+#'   collection, but only where weeks of two kinds are keyed one after the
+#'   other. Such code compares weeks with Dates or numbers as their labels:
+#'   nothing matches, without an error.
 #'
 #' Base R's `is.element()`, `union()`, `intersect()` and `setdiff()` call
 #' `as.vector()` on their operands before anything else, which for any

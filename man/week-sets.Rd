@@ -43,9 +43,12 @@ checks the other operand and gives week indices (or labels, against
 text).
 \item Called from anywhere else, such as a function of the user's or of a
 package into which R's byte-code compiler has written \code{match()} inline,
-it gives the labels, and refuses a week vector of another kind keyed
-by the same call. Such code compares weeks with Dates or numbers as
-their labels: nothing matches, without an error.
+it gives the labels, with an attribute that ties them to the call, and
+refuses a week vector of another kind keyed by the same call. Telling
+that call from an earlier one in the same frame may take a garbage
+collection, but only where weeks of two kinds are keyed one after the
+other. Such code compares weeks with Dates or numbers as their labels:
+nothing matches, without an error.
 }
 
 Base R's \code{is.element()}, \code{union()}, \code{intersect()} and \code{setdiff()} call
