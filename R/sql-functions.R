@@ -159,8 +159,7 @@ firstday_names <- function() {
   stats::setNames(rep(1:7, 2), c(weekday_names, weekday_abbreviations))
 }
 
-firstday_message <- paste("`firstday` must be a weekday: a whole number from 1 (Monday)",
-                          "to 7 (Sunday) or a weekday name, not")
+firstday_message <- weekday_rule("firstday")
 
 # CASE arms from lower-cased text to day numbers: WHEN 'monday' THEN 1 ...
 firstday_arms <- function(keys = firstday_names()) {
