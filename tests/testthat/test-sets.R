@@ -42,6 +42,12 @@ test_that("match() written inline into compiled code keeps kinds apart and finds
   expect_identical(direct(iso, iso[3:1]), c(3L, 2L, 1L, NA))
   expect_identical(direct(iso, c("2021-W03", NA)), c(NA, NA, 1L, 2L))
   expect_identical(direct("2021-W02", epi), 2L)
+  # The same in a package's namespace, as its installed code is compiled.
+  in_package <- function(a, b) match(a, b)
+  environment(in_package) <- asNamespace("stats")
+  in_package <- compiler::cmpfun(in_package)
+  expect_error(in_package(epi, iso), class = "kivund_error_mixed_kinds")
+  expect_identical(in_package(epi, epi[2]), c(NA, 1L))
   # Two calls from one frame, each with one kind of week and text, are two
   # matches, not a mix; so are many in a loop.
   apart <- compiler::cmpfun(function(a, b) {
