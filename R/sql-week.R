@@ -39,7 +39,8 @@
 #' as RSQLite writes R Dates, numbers of days since 1970-01-01; week starts
 #' and ends come back as `"YYYY-MM-DD"` text there, and as dates elsewhere.
 #' Years and numbers are integers (BIGINT in MySQL, INT64 in BigQuery,
-#' which have no narrower type in expressions).
+#' which have no narrower type in expressions). A `NULL` date gives `NULL`
+#' for every `what`, in every dialect.
 #'
 #' The column name is quoted by the connection (by dbplyr's escaping where
 #' dbplyr is installed, else by `DBI::dbQuoteIdentifier()`), or, without a
