@@ -210,5 +210,7 @@ setdiff_week <- function(x, y, ...) {
 # The second argument of a set operation as weeks of the kind of `x`.
 set_argument <- function(y, x, verb) {
   if (is.null(y)) return(x[0L])
+  # A factor's levels are text, as base R's set operations read them.
+  if (is.factor(y)) y <- as.character(y)
   as_same_kind(y, x, verb = verb, arg = "y")
 }

@@ -87,6 +87,7 @@ test_that("the set generics that dplyr attaches keep the kind too", {
   expect_identical(generics::union(iso, later), union(iso, later))
   expect_identical(generics::intersect(iso, "2021-W03"), later[1])
   expect_identical(generics::setdiff(epi, NULL), epi)
+  expect_identical(generics::union(iso[1], factor("2021-W05")), union(iso[1], factor("2021-W05")))
   expect_identical(generics::setdiff(iso, later), iso[c(1, 2, 4)])
   for (call in alist(generics::union(iso, epi), generics::intersect(epi, iso),
                      generics::setdiff(iso, as.Date("2021-01-04")))) {
