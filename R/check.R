@@ -49,6 +49,12 @@ check_recycle <- function(...) {
   if (length(others) == 1L) others else if (length(args)) 1L else 0L
 }
 
+# What a weekday argument must be, as R and the SQL functions say it.
+weekday_rule <- function(arg) {
+  sprintf("`%s` must be a weekday: a whole number from 1 (%s) to 7 (%s) or a weekday name, not",
+          arg, capitalise(weekday_names[[1L]]), capitalise(weekday_names[[7L]]))
+}
+
 # 1 to 7, or a weekday name in full or in three letters, in any case.
 check_firstday <- function(firstday, arg = "firstday") {
   day <- NA_integer_
@@ -61,8 +67,7 @@ check_firstday <- function(firstday, arg = "firstday") {
   }
   if (is.na(day)) {
     abort_argument(
-      bullets(sprintf("`%s` must be a weekday: a whole number from 1 (Monday) to 7 (Sunday) or a weekday name, not %s.",
-                      arg, describe_value(firstday)),
+      bullets(sprintf("%s %s.", weekday_rule(arg), describe_value(firstday)),
               i = "Write 3, \"Wednesday\" or \"wed\", say."),
       arg
     )
@@ -76,6 +81,14 @@ check_choice <- function(x, choices, arg) {
     abort_argument(sprintf("`%s` must be one of %s, not %s.", arg,
                            paste0("\"", choices, "\"", collapse = ", "), describe_value(x)),
                    arg)
+  }
+  x
+}
+
+# TRUE or FALSE.
+check_flag <- function(x, arg) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    abort_argument(sprintf("`%s` must be TRUE or FALSE, not %s.", arg, describe_value(x)), arg)
   }
   x
 }

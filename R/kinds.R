@@ -25,7 +25,13 @@ week_kinds <- local({
   weekday <- capitalise(weekday_names)
   kinds <- data.frame(
     type = c("isoweek", "epiweek", rep("yearweek", 7L)),
+    # ISO weeks start on Monday, epi weeks on Sunday, year-weeks on the day
+    # asked for.
     firstday = c(1L, 7L, 1:7),
+    # The generic that makes weeks of the type (and the SQL function of the
+    # same name), and the type's name in week_sql(kind =).
+    generic = c("as_isoweek", "as_epiweek", rep("as_yearweek", 7L)),
+    sql_kind = c("iso", "epi", rep("year", 7L)),
     # "ISO weeks", "year-weeks starting on Wednesday": in messages and print().
     name = c("ISO weeks", "epi weeks", paste0("year-weeks starting on ", weekday)),
     # Column headers in tibbles: <isowk>, <yrwk:Wed>.
@@ -50,6 +56,29 @@ week_kinds <- local({
 
 # The first class of every kind of week.
 week_first_classes <- week_kinds$class
+
+# The firstday of a type whose weeks all start on one weekday ("isoweek",
+# "epiweek"), or NULL for year-weeks, which start on any.
+fixed_firstday <- function(type) {
+  days <- week_kinds$firstday[week_kinds$type == type]
+  if (length(days) == 1L) days else NULL
+}
+
+# The types whose weeks start on a fixed weekday, named by their generic:
+# c(as_isoweek = "isoweek", as_epiweek = "epiweek").
+fixed_types <- local({
+  fixed <- !week_kinds$type %in% week_kinds$type[duplicated(week_kinds$type)]
+  stats::setNames(week_kinds$type[fixed], week_kinds$generic[fixed])
+})
+
+# The generics that make weeks, one per type.
+constructor_generics <- unique(week_kinds$generic)
+
+# The class that every week made by `generic` carries: its last class.
+generic_class <- function(generic) {
+  tag <- week_kinds$tag[[match(generic, week_kinds$generic)]]
+  tag[[length(tag)]]
+}
 
 is_week <- function(x) inherits(x, week_classes)
 
@@ -80,7 +109,7 @@ same_kind <- function(x, y) identical(oldClass(x), oldClass(y))
 
 # A zero-length week vector of a kind: the template that carries the kind
 # through the R layer.
-week_template <- function(type, firstday) {
+week_template <- function(type, firstday = fixed_firstday(type)) {
   structure(integer(), class = week_tag(type, firstday))
 }
 

@@ -60,47 +60,6 @@ check_factor_levels <- function(x, frame, call) {
   invisible()
 }
 
-# match(), %in%, merge() and factor(levels =) compare through mtfrm(). Weeks
-# meeting weeks of their own kind compare as week indices; weeks meeting
-# text compare as labels, so that match("2021-W03", w) finds the week; weeks
-# of another kind, Dates and numbers are refused as `==` refuses them.
-#
-# mtfrm() sees one operand only, so it looks up the other in the frame it
-# was called from: match()'s own, or that of the base function into which
-# R's byte-code compiler inlined match() (where the operands have other
-# names). Called from anywhere else, weeks give their labels, as text would
-# match them.
-match_operands <- list(
-  match = c("x", "table"), "%in%" = c("x", "table"),
-  factor = c("x", "levels"), merge.data.frame = c("bx", "by")
-)
-
-#' @noRd
-mtfrm_week <- function(x) {
-  parent <- sys.parent()
-  caller <- if (parent > 0L) sys.function(parent)
-  for (fun in names(match_operands)) {
-    if (identical(caller, get(fun, envir = baseenv()))) {
-      operands <- mget(match_operands[[fun]], envir = parent.frame())
-      return(match_form(x, operands, sys.call(parent)))
-    }
-  }
-  format_week(x)
-}
-
-match_form <- function(x, operands, call) {
-  text <- FALSE
-  for (other in operands) {
-    if (identical(other, x)) next
-    if ((is.character(other) && !is.object(other)) || is.factor(other)) {
-      text <- TRUE
-    } else if (!is.null(other) && !is_missing_values(other)) {
-      as_same_kind(other, x, verb = "match", call = call)
-    }
-  }
-  if (text) format_week(x) else as.vector(unclass(x))
-}
-
 #' @noRd
 print_week <- function(x, max = NULL, ...) {
   cat(sprintf("<%s: %d>\n", week_kind(x), length(x)))

@@ -19,11 +19,11 @@ NULL
 
 #' @rdname make-weeks
 #' @export
-make_isoweek <- function(year, week) make_weeks(year, week, week_template("isoweek", 1L))
+make_isoweek <- function(year, week) make_weeks(year, week, week_template("isoweek"))
 
 #' @rdname make-weeks
 #' @export
-make_epiweek <- function(year, week) make_weeks(year, week, week_template("epiweek", 7L))
+make_epiweek <- function(year, week) make_weeks(year, week, week_template("epiweek"))
 
 #' @rdname make-weeks
 #' @export

@@ -25,7 +25,9 @@ native_group_dates <- function(dates, template) {
 # stands in the generic itself: on ten dates one more function call would
 # cost more than the grouping. Year-weeks take their firstday as an
 # argument; the other kinds have theirs fixed.
-constructor_generic <- function(generic, type, firstday = NULL) {
+constructor_generic <- function(generic) {
+  type <- generic_class(generic)
+  firstday <- fixed_firstday(week_kinds$type[match(generic, week_kinds$generic)])
   definition <- if (is.null(firstday)) {
     bquote(function(x, firstday = 1L, ...) {
       if (...length() == 0L) {
@@ -109,3 +111,9 @@ native_group_local_seconds <- function(seconds, first_utc_day, opening, closing,
 native_format_week_layout <- function(indices, firstday, layout) {
   .Call(C_format_week_layout, indices, firstday, layout)
 }
+
+# A weak reference from the environment `key` to `value`, and its value:
+# NULL once a garbage collection has found the key unreachable.
+native_weak_reference <- function(key, value) .Call(C_weak_reference, key, value)
+
+native_weak_reference_value <- function(reference) .Call(C_weak_reference_value, reference)

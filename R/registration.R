@@ -9,7 +9,7 @@
 
 week_methods <- data.frame(
   generic = c(
-    "format", "as.character", "print", "mtfrm",
+    "format", "as.character", "print", "mtfrm", "as.vector",
     "as.Date",
     "[", "[[", "[<-", "[[<-", "length<-", "c", "rep", "unique", "as.list", "as.data.frame",
     "cut",
@@ -18,7 +18,7 @@ week_methods <- data.frame(
     "seq"
   ),
   fun = c(
-    "format_week", "as_character_week", "print_week", "mtfrm_week",
+    "format_week", "as_character_week", "print_week", "mtfrm_week", "as_vector_week",
     "as_date_week",
     "subset_week", "subset2_week", "subassign_week", "subassign2_week", "length_assign_week",
     "combine_week", "rep_week", "unique_week", "as_list_week", "as_data_frame_week",
@@ -28,7 +28,7 @@ week_methods <- data.frame(
     "seq_week"
   ),
   page = c(
-    rep("week-labels", 4L),
+    rep("week-labels", 3L), rep("week-sets", 2L),
     "week-parts",
     rep("week-vectors", 11L),
     rep("week-arithmetic", 3L),
@@ -41,8 +41,10 @@ week_methods <- data.frame(
 # Generics of suggested packages, registered when those packages load.
 week_methods_delayed <- data.frame(
   generic = c("ggplot2::scale_type", "tidyr::full_seq",
-              "tsibble::index_valid", "tsibble::interval_pull"),
-  fun = c("scale_type_week", "full_seq_week", "index_valid_week", "interval_pull_week"),
+              "tsibble::index_valid", "tsibble::interval_pull",
+              "generics::union", "generics::intersect", "generics::setdiff"),
+  fun = c("scale_type_week", "full_seq_week", "index_valid_week", "interval_pull_week",
+          "union_week", "intersect_week", "setdiff_week"),
   stringsAsFactors = FALSE
 )
 
@@ -76,7 +78,6 @@ constructor_inputs <- c(
   kivund_isoweek = "weeks_from_weeks", kivund_epiweek = "weeks_from_weeks",
   kivund_yearweek = "weeks_from_weeks", default = "weeks_from_other"
 )
-constructor_generics <- c("as_isoweek", "as_epiweek", "as_yearweek")
 
 week_namespace_lines <- function() {
   each_class <- function(methods, classes) {

@@ -1,27 +1,12 @@
 # Which SQL dialect a connection speaks, and how it quotes identifiers.
 #
-# The dialect is read from the connection's class: the DBI drivers' own
-# classes, the classes odbc gives its connections after the database they
-# reach ("Microsoft SQL Server", "Snowflake", "Spark SQL"...), and the ones of
-# dbplyr's simulated connections, which carry the same names.
+# The dialect is read from the connection's class (sql_dialect_table's
+# `classes`): the DBI drivers' own classes, the classes odbc gives its
+# connections after the database they reach ("Microsoft SQL Server",
+# "Snowflake", "Spark SQL"...), and the ones of dbplyr's simulated
+# connections, which carry the same names.
 
-sql_dialects <- c("postgres", "duckdb", "sqlite", "mysql", "mssql", "spark", "bigquery",
-                  "snowflake", "standard")
-
-# Classes per dialect, looked up in this order.
-dialect_classes <- list(
-  duckdb = "duckdb_connection",
-  postgres = c("PostgreSQLConnection", "PqConnection", "RedshiftConnection",
-               "PostgreSQL", "Redshift"),
-  sqlite = "SQLiteConnection",
-  mysql = c("MariaDBConnection", "MySQLConnection", "MySQL", "MariaDB"),
-  mssql = c("Microsoft SQL Server", "Azure SQL Database", "Azure SQL Data Warehouse"),
-  spark = c("Spark SQL", "spark_connection", "Databricks"),
-  bigquery = "BigQueryConnection",
-  snowflake = "Snowflake"
-)
-
-# dbplyr backends whose date arithmetic is none of the above and differs
+# dbplyr backends whose date arithmetic is none of sql_dialect_table's and differs
 # from the standard form: better an error than SQL that fails or, worse,
 # runs with other days.
 unsupported_classes <- c("Oracle", "OraConnection", "Hive", "Impala", "Teradata", "ACCESS")
@@ -34,8 +19,8 @@ sql_dialect <- function(con, dialect = NULL) {
                            i = "The connection chooses the SQL dialect and quotes the column."),
                    "con")
   }
-  for (name in names(dialect_classes)) {
-    if (inherits(con, dialect_classes[[name]])) return(name)
+  for (name in sql_dialects) {
+    if (inherits(con, sql_dialect_table[[name]]$classes)) return(name)
   }
   if (inherits(con, unsupported_classes)) {
     abort_kivund(
@@ -63,11 +48,7 @@ quote_column <- function(con, column, dialect) {
     }
     return(as.character(DBI::dbQuoteIdentifier(con, column)))
   }
-  switch(dialect,
-         mysql = , spark = paste0("`", gsub("`", "``", column, fixed = TRUE), "`"),
-         bigquery = paste0("`", gsub("([`\\\\])", "\\\\\\1", column), "`"),
-         mssql = paste0("[", gsub("]", "]]", column, fixed = TRUE), "]"),
-         paste0("\"", gsub("\"", "\"\"", column, fixed = TRUE), "\""))
+  sql_dialect_table[[dialect]]$quote(column)
 }
 
 # SQL text as dbplyr's sql class where dbplyr is installed, so that it

@@ -25,7 +25,8 @@ week_part_expression <- function(ops, start, what) {
          label = ops$week_label(start))
 }
 
-# The dialects' building blocks, completed by the parts of a week start:
+# The dialect's building blocks (sql_dialect_table's differences on
+# standard_ops()), completed by the parts of a week start:
 # its year and number, read from the week's fourth day, and its label.
 #
 # `safe` asks for forms that hold to the ends of the engine's date range,
@@ -35,17 +36,10 @@ week_part_expression <- function(ops, start, what) {
 # PostgreSQL's planner doesn't cost, and JIT-compile, the long forms inlined
 # into every query).
 sql_ops <- function(dialect, safe = FALSE, far = NULL) {
-  ops <- switch(dialect,
-                postgres = postgres_ops(),
-                duckdb = duckdb_ops(),
-                standard = standard_ops(),
-                sqlite = sqlite_ops(),
-                mysql = mysql_ops(),
-                mssql = mssql_ops(),
-                spark = spark_ops(),
-                bigquery = bigquery_ops(),
-                snowflake = snowflake_ops(),
-                abort_internal(sprintf("no SQL for dialect %s", dialect)))
+  entry <- sql_dialect_table[[dialect]]
+  if (is.null(entry)) abort_internal(sprintf("no SQL for dialect %s", dialect))
+  ops <- standard_ops()
+  ops[names(entry$ops)] <- entry$ops
   fourth <- function(s) ops$add_days(s, 3L)
   year <- function(s) ops$int(ops$calendar_year(fourth(s)))
   number <- function(s) ops$int(ops$idiv(sprintf("(%s + 6)", ops$day_of_year(fourth(s))), "7"))
@@ -96,8 +90,6 @@ weekday_position <- function(weekday, base, f, mod = function(x) sprintf("(%s) %
   mod(sprintf("%s + %d", weekday, k))
 }
 
-# --- PostgreSQL, DuckDB and the standard form --------------------------------
-#
 # Days are counted from 1970-01-01 by subtracting dates, and a date less an
 # integer is a date. SQL's `%` truncates toward zero, hence the second `% 7`
 # to make the position non-negative.
@@ -157,56 +149,9 @@ wide_label <- function(text) {
   }
 }
 
-# PostgreSQL's dates begin on 4714-11-24 BC, Julian day 0, a Monday: days
-# counted from it are never negative, so one `%` gives the position in the
-# week. The shorter the expression, the more readily the planner inlines
-# the functions built on it into one another.
-postgres_ops <- function() {
-  list(
-    date = cast_date,
-    start = function(d, f) sprintf("(%1$s - ((%1$s - DATE '4714-11-24 BC') + (8 - %2$s)) %% 7)", d, f),
-    add_days = function(s, n) sprintf("(%s + %d)", s, n),
-    # PostgreSQL counts 1 BC as year -1, while kivund, like ISO 8601,
-    # counts it as year 0.
-    # date_part() reads a date as a timestamp, in double precision: faster
-    # than EXTRACT()'s numeric, but only up to 294276 AD, the timestamps'
-    # range. The forms that hold to the dates' end use EXTRACT().
-    calendar_year = function(d) {
-      sprintf("(date_part('year', %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
-    },
-    day_of_year = function(d) sprintf("date_part('doy', %s)::integer", d),
-    exact_year = function(d) {
-      sprintf("(EXTRACT(YEAR FROM %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
-    },
-    exact_day_of_year = function(d) sprintf("EXTRACT(DOY FROM %s)::integer", d),
-    idiv = function(a, b) sprintf("(%s / %s)", a, b),
-    int = identity,
-    label = wide_label("text"),
-    four_digits = four_digits(function(x) sprintf("date_part('year', %s)::integer", x), "text"),
-    # The last week start whose fourth day date_part() reads.
-    last_short = "DATE '294276-12-28'"
-  )
-}
-
-duckdb_ops <- function() {
-  list(
-    date = cast_date,
-    start = arithmetic_start,
-    add_days = function(s, n) sprintf("(%s + %d)", s, n),
-    calendar_year = function(d) sprintf("CAST(year(%s) AS INTEGER)", d),
-    day_of_year = function(d) sprintf("CAST(dayofyear(%s) AS INTEGER)", d),
-    # `/` divides in floating point; `//` is integer division.
-    idiv = function(a, b) sprintf("(%s // %s)", a, b),
-    int = identity,
-    label = wide_label("VARCHAR"),
-    four_digits = four_digits(function(x) sprintf("year(%s)", x), "VARCHAR"),
-    last_short = "DATE '5881580-07-07'"
-  )
-}
-
-# For engines kivund doesn't name: `date - date` as a number of days, `date
-# - integer` as a date, EXTRACT(YEAR) and EXTRACT(DOY), integer division by
-# `/`, lpad() and `||`.
+# For engines kivund doesn't name, and the form the dialects below differ
+# from: `date - date` as a number of days, `date - integer` as a date,
+# EXTRACT(YEAR) and EXTRACT(DOY), integer division by `/`, lpad() and `||`.
 standard_ops <- function() {
   list(
     date = cast_date,
@@ -221,143 +166,206 @@ standard_ops <- function() {
   )
 }
 
-# --- SQLite --------------------------------------------------------------------
-#
-# SQLite has no date type: dates are text ("YYYY-MM-DD", with a time or
-# not), or numbers. RSQLite writes R Dates as numbers of days since
-# 1970-01-01, which this reads as such (SQLite itself would read them as
-# Julian day numbers). The modifier 'weekday N' moves a date forward to the
-# next weekday N (0 Sunday .. 6 Saturday) unless it is one already: to the
-# week's last day, whence '-6 days' is its first, SQLite's own idiom for
-# week starts. Results are "YYYY-MM-DD" text.
-sqlite_ops <- function() {
-  list(
-    date = function(column) {
-      sprintf("(CASE typeof(%1$s) WHEN 'text' THEN %1$s ELSE %1$s + 2440587.5 END)", column)
-    },
-    start = function(d, f) {
-      sprintf("date(%s, 'weekday %d', '-6 days')", d, sqlite_last_weekday(f))
-    },
-    add_days = function(s, n) sprintf("date(%s, '+%d days')", s, n),
-    calendar_year = function(d) sprintf("CAST(strftime('%%Y', %s) AS INTEGER)", d),
-    day_of_year = function(d) sprintf("CAST(strftime('%%j', %s) AS INTEGER)", d),
-    idiv = function(a, b) sprintf("(%s / %s)", a, b),
-    int = identity,
-    label = function(year, number) sprintf("printf('%%04d-W%%02d', %s, %s)", year, number)
-  )
-}
-
 # The weekday number (0 Sunday .. 6 Saturday) of the last day of the weeks
 # that start on firstday f.
 sqlite_last_weekday <- function(f) (as.integer(f) + 6L) %% 7L
 
-# --- MySQL and MariaDB ---------------------------------------------------------
-#
-# WEEKDAY() counts from 0 on Monday; INTERVAL takes a number of days.
-mysql_ops <- function() {
-  list(
-    # One cast, of the result, so that a DATETIME gives a DATE: cheaper
-    # than casting the column where it is read twice.
-    date = identity,
-    start = function(d, f) {
-      sprintf("CAST(DATE_SUB(%s, INTERVAL %s DAY) AS DATE)", d,
-              weekday_position(sprintf("WEEKDAY(%s)", d), 8L, f, zero_based = TRUE))
-    },
-    add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
-    calendar_year = function(d) sprintf("YEAR(%s)", d),
-    day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
-    idiv = function(a, b) sprintf("(%s DIV %s)", a, b),
-    int = identity,
-    label = function(year, number) sprintf("CONCAT(LPAD(%s, 4, '0'), '-W', LPAD(%s, 2, '0'))", year, number)
-  )
-}
+# quote_column()'s quoting of an identifier without a connection: SQL's
+# double quotes, or the dialect's own.
+double_quotes <- function(column) paste0("\"", gsub("\"", "\"\"", column, fixed = TRUE), "\"")
+backticks <- function(column) paste0("`", gsub("`", "``", column, fixed = TRUE), "`")
 
-# --- SQL Server ----------------------------------------------------------------
-#
-# DATEPART(weekday) depends on the session's DATEFIRST; days counted by
-# DATEDIFF() don't.
-mssql_ops <- function() {
-  list(
-    date = cast_date,
-    # Days counted from 0001-01-01, a Monday and SQL Server's first date,
-    # are never negative.
-    start = function(d, f) {
-      sprintf("DATEADD(day, -(%s), %s)",
-              weekday_position(sprintf("DATEDIFF(day, CAST('0001-01-01' AS DATE), %s)", d), 8L, f), d)
-    },
-    add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
-    calendar_year = function(d) sprintf("YEAR(%s)", d),
-    day_of_year = function(d) sprintf("DATEPART(dayofyear, %s)", d),
-    idiv = function(a, b) sprintf("(%s / %s)", a, b),
-    int = identity,
-    label = function(year, number) {
-      sprintf("CONCAT(RIGHT(CONCAT('000', %s), 4), '-W', RIGHT(CONCAT('0', %s), 2))", year, number)
-    }
-  )
-}
+# Every SQL dialect kivund writes, one entry each: the connection classes
+# that speak it (looked up in this order), how it quotes an identifier, and
+# its operations where they differ from standard_ops() (NULL: an operation
+# it has no use for). A new dialect is a new entry.
+sql_dialect_table <- list(
+  # PostgreSQL's dates begin on 4714-11-24 BC, Julian day 0, a Monday: days
+  # counted from it are never negative, so one `%` gives the position in the
+  # week. The shorter the expression, the more readily the planner inlines
+  # the functions built on it into one another.
+  postgres = list(
+    classes = c("PostgreSQLConnection", "PqConnection", "RedshiftConnection", "PostgreSQL",
+                "Redshift"),
+    quote = double_quotes,
+    ops = list(
+      start = function(d, f) sprintf("(%1$s - ((%1$s - DATE '4714-11-24 BC') + (8 - %2$s)) %% 7)", d, f),
+      # PostgreSQL counts 1 BC as year -1, while kivund, like ISO 8601,
+      # counts it as year 0.
+      # date_part() reads a date as a timestamp, in double precision: faster
+      # than EXTRACT()'s numeric, but only up to 294276 AD, the timestamps'
+      # range. The forms that hold to the dates' end use EXTRACT().
+      calendar_year = function(d) {
+        sprintf("(date_part('year', %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
+      },
+      day_of_year = function(d) sprintf("date_part('doy', %s)::integer", d),
+      exact_year = function(d) {
+        sprintf("(EXTRACT(YEAR FROM %1$s)::integer + CASE WHEN %1$s < DATE '0001-01-01' THEN 1 ELSE 0 END)", d)
+      },
+      exact_day_of_year = function(d) sprintf("EXTRACT(DOY FROM %s)::integer", d),
+      label = wide_label("text"),
+      four_digits = four_digits(function(x) sprintf("date_part('year', %s)::integer", x), "text"),
+      # The last week start whose fourth day date_part() reads.
+      last_short = "DATE '294276-12-28'"
+    )
+  ),
 
-# --- Spark SQL (Databricks, sparklyr) ------------------------------------------
-#
-# dayofweek() counts from 1 on Sunday; date_sub() takes a number of days.
-spark_ops <- function() {
-  list(
-    date = cast_date,
-    start = function(d, f) {
-      sprintf("date_sub(%s, %s)", d, weekday_position(sprintf("dayofweek(%s)", d), 13L, f))
-    },
-    add_days = function(s, n) sprintf("date_add(%s, %d)", s, n),
-    calendar_year = function(d) sprintf("year(%s)", d),
-    day_of_year = function(d) sprintf("dayofyear(%s)", d),
-    # `/` divides in floating point; `div` gives a BIGINT.
-    idiv = function(a, b) sprintf("(%s div %s)", a, b),
-    int = function(x) sprintf("CAST(%s AS INT)", x),
-    label = function(year, number) {
-      sprintf("concat(lpad(CAST(%s AS STRING), 4, '0'), '-W', lpad(CAST(%s AS STRING), 2, '0'))",
-              year, number)
-    }
-  )
-}
+  duckdb = list(
+    classes = "duckdb_connection",
+    quote = double_quotes,
+    ops = list(
+      calendar_year = function(d) sprintf("CAST(year(%s) AS INTEGER)", d),
+      day_of_year = function(d) sprintf("CAST(dayofyear(%s) AS INTEGER)", d),
+      # `/` divides in floating point; `//` is integer division.
+      idiv = function(a, b) sprintf("(%s // %s)", a, b),
+      four_digits = four_digits(function(x) sprintf("year(%s)", x), "VARCHAR"),
+      last_short = "DATE '5881580-07-07'"
+    )
+  ),
 
-# --- BigQuery ------------------------------------------------------------------
-#
-# EXTRACT(DAYOFWEEK) counts from 1 on Sunday; integers are INT64, its only
-# integer type.
-bigquery_ops <- function() {
-  list(
-    date = cast_date,
-    start = function(d, f) {
-      sprintf("DATE_SUB(%s, INTERVAL %s DAY)", d,
-              weekday_position(sprintf("EXTRACT(DAYOFWEEK FROM %s)", d), 13L, f,
-                               mod = function(x) sprintf("MOD(%s, 7)", x)))
-    },
-    add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
-    calendar_year = function(d) sprintf("EXTRACT(YEAR FROM %s)", d),
-    day_of_year = function(d) sprintf("EXTRACT(DAYOFYEAR FROM %s)", d),
-    idiv = function(a, b) sprintf("DIV(%s, %s)", a, b),
-    int = identity,
-    label = function(year, number) sprintf("FORMAT('%%04d-W%%02d', %s, %s)", year, number)
-  )
-}
+  # SQLite has no date type: dates are text ("YYYY-MM-DD", with a time or
+  # not), or numbers. RSQLite writes R Dates as numbers of days since
+  # 1970-01-01, which this reads as such (SQLite itself would read them as
+  # Julian day numbers). The modifier 'weekday N' moves a date forward to the
+  # next weekday N (0 Sunday .. 6 Saturday) unless it is one already: to the
+  # week's last day, whence '-6 days' is its first, SQLite's own idiom for
+  # week starts. Results are "YYYY-MM-DD" text.
+  sqlite = list(
+    classes = "SQLiteConnection",
+    quote = double_quotes,
+    ops = list(
+      date = function(column) {
+        sprintf("(CASE typeof(%1$s) WHEN 'text' THEN %1$s ELSE %1$s + 2440587.5 END)", column)
+      },
+      start = function(d, f) {
+        sprintf("date(%s, 'weekday %d', '-6 days')", d, sqlite_last_weekday(f))
+      },
+      add_days = function(s, n) sprintf("date(%s, '+%d days')", s, n),
+      calendar_year = function(d) sprintf("CAST(strftime('%%Y', %s) AS INTEGER)", d),
+      day_of_year = function(d) sprintf("CAST(strftime('%%j', %s) AS INTEGER)", d),
+      # printf() would write a NULL year as 0000: `||` keeps NULL NULL. SQLite's
+      # dates lie in the years 0 to 9999.
+      label = function(year, number) {
+        sprintf("(substr('000' || %s, -4, 4) || '-W' || substr('0' || %s, -2, 2))", year, number)
+      },
+      four_digits = NULL
+    )
+  ),
 
-# --- Snowflake -----------------------------------------------------------------
-#
-# DAYOFWEEK() depends on the session's WEEK_START; DAYOFWEEKISO() counts
-# from 1 on Monday whatever it is. `/` gives a decimal.
-snowflake_ops <- function() {
-  list(
-    date = cast_date,
-    start = function(d, f) {
-      sprintf("DATEADD(day, -(%s), %s)", weekday_position(sprintf("DAYOFWEEKISO(%s)", d), 7L, f,
-                                                         mod = function(x) sprintf("MOD(%s, 7)", x)), d)
-    },
-    add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
-    calendar_year = function(d) sprintf("YEAR(%s)", d),
-    day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
-    idiv = function(a, b) sprintf("FLOOR(%s / %s)", a, b),
-    int = function(x) sprintf("CAST(%s AS INTEGER)", x),
-    label = function(year, number) {
-      sprintf("(LPAD(CAST(%s AS VARCHAR), 4, '0') || '-W' || LPAD(CAST(%s AS VARCHAR), 2, '0'))",
-              year, number)
-    }
-  )
-}
+  # WEEKDAY() counts from 0 on Monday; INTERVAL takes a number of days.
+  mysql = list(
+    classes = c("MariaDBConnection", "MySQLConnection", "MySQL", "MariaDB"),
+    quote = backticks,
+    ops = list(
+      # One cast, of the result, so that a DATETIME gives a DATE: cheaper
+      # than casting the column where it is read twice.
+      date = identity,
+      start = function(d, f) {
+        sprintf("CAST(DATE_SUB(%s, INTERVAL %s DAY) AS DATE)", d,
+                weekday_position(sprintf("WEEKDAY(%s)", d), 8L, f, zero_based = TRUE))
+      },
+      add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
+      calendar_year = function(d) sprintf("YEAR(%s)", d),
+      day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
+      idiv = function(a, b) sprintf("(%s DIV %s)", a, b),
+      label = function(year, number) sprintf("CONCAT(LPAD(%s, 4, '0'), '-W', LPAD(%s, 2, '0'))", year, number),
+      four_digits = NULL
+    )
+  ),
+
+  # DATEPART(weekday) depends on the session's DATEFIRST; days counted by
+  # DATEDIFF() don't.
+  mssql = list(
+    classes = c("Microsoft SQL Server", "Azure SQL Database", "Azure SQL Data Warehouse"),
+    quote = function(column) paste0("[", gsub("]", "]]", column, fixed = TRUE), "]"),
+    ops = list(
+      # Days counted from 0001-01-01, a Monday and SQL Server's first date,
+      # are never negative.
+      start = function(d, f) {
+        sprintf("DATEADD(day, -(%s), %s)",
+                weekday_position(sprintf("DATEDIFF(day, CAST('0001-01-01' AS DATE), %s)", d), 8L, f), d)
+      },
+      add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
+      calendar_year = function(d) sprintf("YEAR(%s)", d),
+      day_of_year = function(d) sprintf("DATEPART(dayofyear, %s)", d),
+      # CONCAT() reads NULL as '': `+` keeps NULL NULL.
+      label = function(year, number) {
+        sprintf("(RIGHT('000' + CAST(%s AS VARCHAR), 4) + '-W' + RIGHT('0' + CAST(%s AS VARCHAR), 2))",
+                year, number)
+      },
+      four_digits = NULL
+    )
+  ),
+
+  # Spark SQL (Databricks, sparklyr): dayofweek() counts from 1 on Sunday;
+  # date_sub() takes a number of days.
+  spark = list(
+    classes = c("Spark SQL", "spark_connection", "Databricks"),
+    quote = backticks,
+    ops = list(
+      start = function(d, f) {
+        sprintf("date_sub(%s, %s)", d, weekday_position(sprintf("dayofweek(%s)", d), 13L, f))
+      },
+      add_days = function(s, n) sprintf("date_add(%s, %d)", s, n),
+      calendar_year = function(d) sprintf("year(%s)", d),
+      day_of_year = function(d) sprintf("dayofyear(%s)", d),
+      # `/` divides in floating point; `div` gives a BIGINT.
+      idiv = function(a, b) sprintf("(%s div %s)", a, b),
+      int = function(x) sprintf("CAST(%s AS INT)", x),
+      label = function(year, number) {
+        sprintf("concat(lpad(CAST(%s AS STRING), 4, '0'), '-W', lpad(CAST(%s AS STRING), 2, '0'))",
+                year, number)
+      },
+      four_digits = NULL
+    )
+  ),
+
+  # BigQuery: EXTRACT(DAYOFWEEK) counts from 1 on Sunday; integers are
+  # INT64, its only integer type.
+  bigquery = list(
+    classes = "BigQueryConnection",
+    quote = function(column) paste0("`", gsub("([`\\\\])", "\\\\\\1", column), "`"),
+    ops = list(
+      start = function(d, f) {
+        sprintf("DATE_SUB(%s, INTERVAL %s DAY)", d,
+                weekday_position(sprintf("EXTRACT(DAYOFWEEK FROM %s)", d), 13L, f,
+                                 mod = function(x) sprintf("MOD(%s, 7)", x)))
+      },
+      add_days = function(s, n) sprintf("DATE_ADD(%s, INTERVAL %d DAY)", s, n),
+      calendar_year = function(d) sprintf("EXTRACT(YEAR FROM %s)", d),
+      day_of_year = function(d) sprintf("EXTRACT(DAYOFYEAR FROM %s)", d),
+      idiv = function(a, b) sprintf("DIV(%s, %s)", a, b),
+      label = function(year, number) sprintf("FORMAT('%%04d-W%%02d', %s, %s)", year, number),
+      four_digits = NULL
+    )
+  ),
+
+  # Snowflake: DAYOFWEEK() depends on the session's WEEK_START;
+  # DAYOFWEEKISO() counts from 1 on Monday whatever it is. `/` gives a
+  # decimal.
+  snowflake = list(
+    classes = "Snowflake",
+    quote = double_quotes,
+    ops = list(
+      start = function(d, f) {
+        sprintf("DATEADD(day, -(%s), %s)", weekday_position(sprintf("DAYOFWEEKISO(%s)", d), 7L, f,
+                                                           mod = function(x) sprintf("MOD(%s, 7)", x)), d)
+      },
+      add_days = function(s, n) sprintf("DATEADD(day, %d, %s)", n, s),
+      calendar_year = function(d) sprintf("YEAR(%s)", d),
+      day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
+      idiv = function(a, b) sprintf("FLOOR(%s / %s)", a, b),
+      int = function(x) sprintf("CAST(%s AS INTEGER)", x),
+      label = function(year, number) {
+        sprintf("(LPAD(CAST(%s AS VARCHAR), 4, '0') || '-W' || LPAD(CAST(%s AS VARCHAR), 2, '0'))",
+                year, number)
+      },
+      four_digits = NULL
+    )
+  ),
+
+  # Any other DBI connection: the standard form itself.
+  standard = list(classes = character(), quote = double_quotes, ops = list())
+)
+
+sql_dialects <- names(sql_dialect_table)

@@ -148,13 +148,18 @@ schema_prefix <- function(con, schema) {
   paste0(as.character(DBI::dbQuoteIdentifier(con, schema)), ".")
 }
 
+# The SQL functions of the kinds whose weeks start on a fixed weekday, with
+# that weekday as SQL text: c(as_isoweek = "1", as_epiweek = "7").
+fixed_starts <- function() {
+  vapply(fixed_types, function(type) as.character(fixed_firstday(type)), "")
+}
+
 # The names firstday takes as text, with their numbers.
 firstday_names <- function() {
   stats::setNames(rep(1:7, 2), c(weekday_names, weekday_abbreviations))
 }
 
-firstday_message <- paste("`firstday` must be a weekday: a whole number from 1 (Monday)",
-                          "to 7 (Sunday) or a weekday name, not")
+firstday_message <- weekday_rule("firstday")
 
 # CASE arms from lower-cased text to day numbers: WHEN 'monday' THEN 1 ...
 firstday_arms <- function(keys = firstday_names()) {
@@ -205,7 +210,7 @@ postgres_catalogue <- function(prefix) {
   }
 
   # The date forms, then timestamps through them.
-  starts <- list(as_isoweek = "1", as_epiweek = "7")
+  starts <- fixed_starts()
   for (name in names(starts)) add(name, c(d = "date"), "date", ops$start("d", starts[[name]]))
   for (type in c("integer", "text")) {
     add("as_yearweek", c(d = "date", firstday = type), "date",
@@ -267,11 +272,12 @@ duckdb_catalogue <- function(prefix) {
   grid <- function(what) {
     week_part_expression(ops, ops$start(d, f), what)
   }
-  list(
-    firstday,
-    entry("as_isoweek", sprintf("(d) AS %s", ops$start(d, "1"))),
-    entry("as_epiweek", sprintf("(d) AS %s", ops$start(d, "7"))),
-    entry("as_yearweek", sprintf("(d, firstday) AS %s", ops$start(d, f))),
+  starts <- fixed_starts()
+  c(
+    list(firstday),
+    Map(function(name, day) entry(name, sprintf("(d) AS %s", ops$start(d, day))), names(starts), starts,
+        USE.NAMES = FALSE),
+    list(entry("as_yearweek", sprintf("(d, firstday) AS %s", ops$start(d, f))),
     entry("week_label", sprintf(c("(d) AS %s", "(d, firstday) AS %s"),
                                 c(week_part_expression(ops, d, "label"), grid("label")))),
     entry("week_year", sprintf(c("(d) AS %s", "(d, firstday) AS %s"),
@@ -279,7 +285,7 @@ duckdb_catalogue <- function(prefix) {
     entry("week_number", sprintf(c("(d) AS %s", "(d, firstday) AS %s"),
                                  c(week_part_expression(ops, d, "number"), grid("number")))),
     entry("week_end", sprintf(c("(d) AS %s", "(d, firstday) AS %s"),
-                              c(week_part_expression(ops, d, "end"), grid("end"))))
+                              c(week_part_expression(ops, d, "end"), grid("end")))))
   )
 }
 
@@ -309,14 +315,15 @@ mysql_catalogue <- function(prefix) {
   f <- sprintf("(CASE LOWER(firstday) %s ELSE %s(firstday) END)",
                firstday_arms(c(numbers, firstday_names())), q("kivund_firstday"))
   ret <- function(x) paste("RETURN", x)
-  list(
-    firstday,
-    entry("as_isoweek", "d DATE", "DATE", ret(ops$start("d", "1"))),
-    entry("as_epiweek", "d DATE", "DATE", ret(ops$start("d", "7"))),
-    entry("as_yearweek", "d DATE, firstday VARCHAR(64)", "DATE", ret(ops$start("d", f))),
+  starts <- fixed_starts()
+  c(
+    list(firstday),
+    Map(function(name, day) entry(name, "d DATE", "DATE", ret(ops$start("d", day))), names(starts),
+        starts, USE.NAMES = FALSE),
+    list(entry("as_yearweek", "d DATE, firstday VARCHAR(64)", "DATE", ret(ops$start("d", f))),
     entry("week_label", "d DATE", "VARCHAR(16)", ret(week_part_expression(ops, "d", "label"))),
     entry("week_year", "d DATE", "INT", ret(week_part_expression(ops, "d", "year"))),
     entry("week_number", "d DATE", "INT", ret(week_part_expression(ops, "d", "number"))),
-    entry("week_end", "d DATE", "DATE", ret(week_part_expression(ops, "d", "end")))
+    entry("week_end", "d DATE", "DATE", ret(week_part_expression(ops, "d", "end"))))
   )
 }

@@ -39,7 +39,8 @@
 #' as RSQLite writes R Dates, numbers of days since 1970-01-01; week starts
 #' and ends come back as `"YYYY-MM-DD"` text there, and as dates elsewhere.
 #' Years and numbers are integers (BIGINT in MySQL, INT64 in BigQuery,
-#' which have no narrower type in expressions).
+#' which have no narrower type in expressions). A `NULL` date gives `NULL`
+#' for every `what`, in every dialect.
 #'
 #' The column name is quoted by the connection (by dbplyr's escaping where
 #' dbplyr is installed, else by `DBI::dbQuoteIdentifier()`), or, without a
@@ -84,11 +85,12 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
   }
   if (missing(kind)) kind <- "iso"
   if (missing(what)) what <- "start"
-  kind <- check_choice(kind, c("iso", "epi", "year"), "kind")
+  kind <- check_choice(kind, unique(week_kinds$sql_kind), "kind")
   what <- check_choice(what, c("start", "label", "year", "number", "end"), "what")
   # Checked whatever the kind, so that a wrong firstday is never ignored.
   firstday <- check_firstday(firstday)
-  firstday <- switch(kind, iso = 1L, epi = 7L, year = firstday)
+  fixed <- fixed_firstday(week_kinds$type[match(kind, week_kinds$sql_kind)])
+  if (!is.null(fixed)) firstday <- fixed
   dialect <- if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect)
   quoted <- if (missing(con)) quote_column(NULL, column, dialect) else quote_column(con, column, dialect)
   ops <- sql_ops(dialect)

@@ -1,7 +1,9 @@
 #' Summaries of weeks
 #'
-#' `min()`, `max()` and `range()` keep the kind of week and honour `na.rm`;
-#' on no weeks at all they warn and give `NA`, as they do for Dates.
+#' `min()`, `max()` and `range()` keep the kind of week and honour `na.rm`
+#' (and `range()` its `finite`, which for weeks, never infinite, drops the
+#' `NA`s as `na.rm` does); on no weeks at all they warn and give `NA`, as
+#' they do for Dates.
 #' `median()` and `quantile()` (types 1 and 3, which pick observed values)
 #' give weeks; the median of an even number of weeks is the lower of the
 #' two middle ones, as `quantile(type = 1)` has it. `summary()` shows the
@@ -48,13 +50,23 @@ summary_group_week <- function(..., na.rm = FALSE) {
                                            .Generic))
   }
   template <- ..1
-  indices <- if (...length() == 1L) {
+  weeks <- list(...)
+  # range() takes `finite`, as base R's does: weeks are never infinite, so
+  # it drops the NAs.
+  if (.Generic == "range" && "finite" %in% names(weeks)) {
+    finite <- weeks[names(weeks) == "finite"]
+    if (length(finite) > 1L) abort_argument("`finite` must be given once.", "finite")
+    na.rm <- isTRUE(na.rm) || check_flag(finite[[1L]], "finite")
+    weeks <- weeks[names(weeks) != "finite"]
+  }
+  na.rm <- isTRUE(na.rm)
+  indices <- if (length(weeks) == 1L) {
     week_indices(template)
   } else {
-    unlist(lapply(list(...), function(a) as.vector(unclass(as_same_kind(a, template)))))
+    unlist(lapply(weeks, function(a) as.vector(unclass(as_same_kind(a, template)))))
   }
-  extremes <- native_week_extremes(indices, isTRUE(na.rm))
-  if (is.na(extremes[[1L]]) && (isTRUE(na.rm) || !anyNA(indices))) {
+  extremes <- native_week_extremes(indices, na.rm)
+  if (is.na(extremes[[1L]]) && (na.rm || !anyNA(indices))) {
     # No weeks at all: warn as R does for Dates, but keep the week vector
     # whole, with NA in place of the infinity.
     warning(sprintf("no non-missing arguments to %s; returning NA", .Generic), call. = FALSE)

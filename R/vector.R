@@ -67,10 +67,15 @@ subassign2_week <- function(x, ..., value) {
 
 #' @noRd
 combine_week <- function(...) {
-  parts <- Filter(Negate(is.null), list(...))
-  first <- parts[[1]]
-  indices <- lapply(parts, function(part) unclass(as_same_kind(part, first)))
-  new_weeks(unlist(indices, use.names = TRUE), first)
+  parts <- list(...)
+  first <- parts[[1L]]
+  # Parts of the same kind go into unlist() as they are, which ignores
+  # their class: the result is the only copy made.
+  for (i in seq_along(parts)) {
+    part <- parts[[i]]
+    if (!is.null(part) && !same_kind(part, first)) parts[i] <- list(as_same_kind(part, first))
+  }
+  new_weeks(unlist(parts, use.names = TRUE), first)
 }
 
 #' @noRd

@@ -55,7 +55,7 @@
 #'   is epi week 2025-W53), and grids that start their years days apart
 #'   number their weeks differently all year.
 #'
-#' @include native.R
+#' @include native.R kinds.R
 #' @seealso [make_isoweek()] to build weeks from a year and a week number,
 #'   [week_start()] for the dates back, [format()][week-labels] for labels.
 #' @examples
@@ -80,12 +80,12 @@ NULL
 
 #' @rdname week-constructors
 #' @export
-as_isoweek <- constructor_generic("as_isoweek", "kivund_isoweek", 1L)
+as_isoweek <- constructor_generic("as_isoweek")
 
 #' @rdname week-constructors
 #' @export
-as_epiweek <- constructor_generic("as_epiweek", "kivund_epiweek", 7L)
+as_epiweek <- constructor_generic("as_epiweek")
 
 #' @rdname week-constructors
 #' @export
-as_yearweek <- constructor_generic("as_yearweek", "kivund_yearweek")
+as_yearweek <- constructor_generic("as_yearweek")

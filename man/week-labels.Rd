@@ -76,6 +76,3 @@ as_isoweek("2020 W53", format = "\%G W\%V")
 \alias{print.kivund_isoweek}
 \alias{print.kivund_epiweek}
 \alias{print.kivund_yearweek}
-\alias{mtfrm.kivund_isoweek}
-\alias{mtfrm.kivund_epiweek}
-\alias{mtfrm.kivund_yearweek}

@@ -32,8 +32,10 @@ Week vectors; \code{summary()} an object that prints as a table of
 labels.
 }
 \description{
-\code{min()}, \code{max()} and \code{range()} keep the kind of week and honour \code{na.rm};
-on no weeks at all they warn and give \code{NA}, as they do for Dates.
+\code{min()}, \code{max()} and \code{range()} keep the kind of week and honour \code{na.rm}
+(and \code{range()} its \code{finite}, which for weeks, never infinite, drops the
+\code{NA}s as \code{na.rm} does); on no weeks at all they warn and give \code{NA}, as
+they do for Dates.
 \code{median()} and \code{quantile()} (types 1 and 3, which pick observed values)
 give weeks; the median of an even number of weeks is the lower of the
 two middle ones, as \code{quantile(type = 1)} has it. \code{summary()} shows the

@@ -78,7 +78,8 @@ the column holds text dates (\code{"YYYY-MM-DD"}, with or without a time) or,
 as RSQLite writes R Dates, numbers of days since 1970-01-01; week starts
 and ends come back as \code{"YYYY-MM-DD"} text there, and as dates elsewhere.
 Years and numbers are integers (BIGINT in MySQL, INT64 in BigQuery,
-which have no narrower type in expressions).
+which have no narrower type in expressions). A \code{NULL} date gives \code{NULL}
+for every \code{what}, in every dialect.
 
 The column name is quoted by the connection (by dbplyr's escaping where
 dbplyr is installed, else by \code{DBI::dbQuoteIdentifier()}), or, without a

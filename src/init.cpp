@@ -27,6 +27,8 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(group_local_seconds, 5),
     CALL_ROUTINE(week_extremes, 2),
     CALL_ROUTINE(format_week_layout, 3),
+    CALL_ROUTINE(weak_reference, 2),
+    CALL_ROUTINE(weak_reference_value, 1),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

@@ -59,6 +59,11 @@ attribute_visible SEXP parse_week_text(SEXP x, SEXP firstday, SEXP format);
 // from those two, and weeks shifted by whole numbers of weeks.
 attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);
 attribute_visible SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length);
+
+// Weak references (weak_references.cpp), for records that must not keep
+// alive what they describe.
+attribute_visible SEXP weak_reference(SEXP key, SEXP value);
+attribute_visible SEXP weak_reference_value(SEXP reference);
 attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
 
 // The least and greatest week index, read in place (week_extremes.cpp).

@@ -7,7 +7,8 @@ test_that("the routines are registered with their argument counts, the four core
                              week_label_part = 3L, make_weeks = 4L, shift_weeks = 2L,
                              group_utc_seconds = 2L, utc_day_span = 1L,
                              group_local_seconds = 5L, week_extremes = 2L,
-                             format_week_layout = 3L))
+                             format_week_layout = 3L,
+                             weak_reference = 2L, weak_reference_value = 1L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })

@@ -11,34 +11,49 @@ skip_if_not_installed("DBI")
 wday <- function(d) as.POSIXlt(d)$wday                  # 0 Sunday .. 6 Saturday
 yday <- function(d) as.POSIXlt(d)$yday + 1L
 year_of <- function(d) as.POSIXlt(d)$year + 1900L
-pad <- function(x, n, p) {
+# NULL is NA. Most SQL functions give NULL for a NULL argument.
+null_in_null_out <- function(f) {
+  function(...) {
+    out <- f(...)
+    out[Reduce(`|`, lapply(list(...), is.na))] <- NA
+    out
+  }
+}
+pad <- null_in_null_out(function(x, n, p) {
   x <- as.character(x)
   # The SQL lpad() fills on the left and cuts to n characters.
   substr(paste0(strrep(p, pmax(0, n - nchar(x))), x), 1, n)
-}
+})
+concat <- null_in_null_out(paste0)
 sql_functions <- list(
   # SQL Server
   DATEADD = function(unit, n, d) { stopifnot(deparse(substitute(unit)) == "day"); d + n },
   DATEDIFF = function(unit, a, b) { stopifnot(deparse(substitute(unit)) == "day"); as.integer(b - a) },
   DATEPART = function(unit, d) { stopifnot(deparse(substitute(unit)) == "dayofyear"); yday(d) },
-  YEAR = year_of, CONCAT = function(...) paste0(...),
+  # CONCAT() reads NULL as ''; `+` joins text, NULL if either side is.
+  YEAR = year_of, CONCAT = function(...) do.call(paste0, lapply(list(...), function(x) ifelse(is.na(x), "", x))),
+  `+` = function(e1, e2) {
+    if (missing(e2)) return(e1)
+    if (is.character(e1) || is.character(e2)) concat(e1, e2) else base::`+`(e1, e2)
+  },
   RIGHT = function(s, n) substr(s, nchar(s) - n + 1, nchar(s)),
   # Spark SQL: dayofweek() is 1 on Sunday; date_sub(d, n), date_add(d, n).
   date_sub = function(d, n) d - n, date_add = function(d, n) d + n,
   dayofweek = function(d) wday(d) + 1L, year = year_of, dayofyear = yday,
-  concat = function(...) paste0(...), lpad = pad,
+  concat = concat, lpad = pad,
   # BigQuery: EXTRACT(DAYOFWEEK) is 1 on Sunday; DATE_SUB(d, INTERVAL n DAY).
   DATE_SUB = function(d, n) d - n, DATE_ADD = function(d, n) d + n,
   extract_DAYOFWEEK = function(d) wday(d) + 1L, extract_YEAR = year_of,
   extract_DAYOFYEAR = yday, MOD = function(a, b) a %% b, DIV = function(a, b) a %/% b,
-  FORMAT = function(format, ...) sprintf(format, ...),
+  # FORMAT() gives NULL for a NULL argument to %d.
+  FORMAT = null_in_null_out(function(format, ...) sprintf(format, ...)),
   # Snowflake: DAYOFWEEKISO() is 1 on Monday.
   DAYOFWEEKISO = function(d) (wday(d) + 6L) %% 7L + 1L, DAYOFYEAR = yday,
   LPAD = pad, FLOOR = floor,
   cast_DATE = function(x) if (is.character(x)) as.Date(x) else x,
   cast_INT = as.integer, cast_INTEGER = as.integer, cast_STRING = as.character,
   cast_VARCHAR = as.character,
-  `%||%` = function(a, b) paste0(a, b)
+  `%||%` = concat
 )
 
 # Rewrites CAST(x AS T) as cast_T(x), at any depth.
@@ -101,6 +116,23 @@ test_that("the generated SQL of SQL Server, Spark SQL, BigQuery and Snowflake gi
       expect_same_days(as.integer(run("year")), week_year(w), days, info)
       expect_same_days(as.integer(run("number")), week_number(w), days, info)
       expect_same_days(run("label"), format(w), days, info)
+    }
+  }
+})
+
+test_that("a NULL date gives NULL for every part in the generated SQL", {
+  # One real day beside the missing one, so that types stay those of dates.
+  onset <- as.Date(c("2021-01-01", NA))
+  env <- list2env(c(sql_functions, list(onset = onset)), parent = baseenv())
+  for (dialect in c("mssql", "spark", "bigquery", "snowflake")) {
+    for (kind in list(list("iso", 1L), list("epi", 7L), list("year", 3L))) {
+      for (what in c("start", "end", "year", "number", "label")) {
+        sql <- week_sql("onset", kind[[1]], kind[[2]], dialect = dialect, what = what)
+        got <- eval(parse(text = sql_as_r(sql, dialect)), env)
+        info <- paste(dialect, kind[[1]], what)
+        expect_false(is.na(got[[1]]), info = info)
+        expect_true(is.na(got[[2]]), info = info)
+      }
     }
   }
 })

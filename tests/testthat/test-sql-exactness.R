@@ -84,3 +84,26 @@ for (engine in function_engines) {
     }
   })
 }
+
+for (engine in names(database_engines)) {
+  test_that(paste(engine, "gives NULL for every part of a NULL date through week_sql()"), {
+    con <- database_engines[[engine]]$connect()
+    on.exit(disconnect(con))
+    # The standard form runs where the engine's own arithmetic is that form.
+    dialects <- list(NULL)
+    if (grepl("^postgres|^duckdb", engine)) dialects <- c(dialects, "standard")
+    for (dialect in dialects) {
+      for (k in sql_kinds[c("iso", "epi", "year3")]) {
+        parts <- vapply(c("start", "end", "label", "year", "number"), function(what) {
+          as.character(week_sql("d", k$kind, k$firstday, con = con, what = what, dialect = dialect))
+        }, "")
+        query <- sprintf("SELECT %s FROM (SELECT CAST(NULL AS DATE) AS d) AS missing_day",
+                         paste(parts, "AS", names(parts), collapse = ", "))
+        got <- DBI::dbGetQuery(con, query)
+        info <- paste(engine, dialect, k$kind, k$firstday)
+        expect_identical(names(got), names(parts), info = info)
+        expect_true(all(vapply(got, is.na, NA)), info = info)
+      }
+    }
+  })
+}

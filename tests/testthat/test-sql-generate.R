@@ -141,3 +141,17 @@ test_that("the SQL of the engines that only generate here", {
     }
   }
 })
+
+test_that("each dialect is one entry: the classes that speak it, its quoting, its operations", {
+  # Operations the forms use; an entry naming any other would be ignored.
+  known <- c(names(standard_ops()), "exact_year", "exact_day_of_year", "last_short")
+  for (name in sql_dialects) {
+    entry <- sql_dialect_table[[name]]
+    expect_true(all(names(entry$ops) %in% known), info = name)
+    expect_true(is.function(entry$quote), info = name)
+    for (class in entry$classes) {
+      con <- structure(list(), class = c(class, "DBIConnection"))
+      expect_identical(sql_dialect(con), name, info = class)
+    }
+  }
+})

@@ -23,3 +23,33 @@ test_that("week vectors and their Dates survive saveRDS() and serialize()", {
   expect_identical(format(restored), format(objects$wednesday))
   expect_identical(as.Date(restored), objects$starts)
 })
+
+test_that("week vectors, data frames and tibbles saved by earlier versions read back identically", {
+  # fixtures/ holds the files data-raw/stored-fixtures.R saved, named
+  # <object>-<version>.rds, from each version that added them.
+  files <- list.files(test_path("fixtures"), pattern = "^labels-.*\\.rds$")
+  versions <- sub("^labels-(.*)\\.rds$", "\\1", files)
+  expect_true(length(versions) > 0)
+  weeks <- stored_weeks()
+  frame <- stored_frame(weeks)
+  for (version in versions) {
+    read <- function(name) readRDS(test_path("fixtures", sprintf("%s-%s.rds", name, version)))
+    labels <- read("labels")
+    expect_identical(names(labels), names(weeks))
+    for (name in names(weeks)) {
+      stored <- read(name)
+      info <- paste(name, "saved by", version)
+      expect_identical(class(stored), class(weeks[[name]]), info = info)
+      # The indices and names.
+      expect_identical(unclass(stored), unclass(weeks[[name]]), info = info)
+      expect_identical(format(stored), labels[[name]], info = info)
+      expect_identical(format(stored), format(weeks[[name]]), info = info)
+    }
+    expect_identical(read("data_frame"), frame, info = version)
+    # Column by column, so that the tibble's own attributes, which tibble
+    # versions may set differently, don't count.
+    stored <- read("tibble")
+    expect_s3_class(stored, "tbl_df")
+    expect_identical(c(unclass(stored)), c(unclass(frame)), info = version)
+  }
+})

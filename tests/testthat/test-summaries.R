@@ -6,6 +6,12 @@ test_that("min, max, range, median and quantile give weeks of the same kind", {
       list(min(w), NA_integer_), list(min(w, na.rm = TRUE), unclass(w[2])),
       list(max(w, na.rm = TRUE), unclass(w[4])),
       list(range(w, na.rm = TRUE), unclass(w[c(2, 4)])),
+      # `finite` as base R's range() takes it: weeks are never infinite, so
+      # it drops the NAs, alone, with na.rm and with further weeks.
+      list(range(w, finite = TRUE), unclass(w[c(2, 4)])),
+      list(range(w, finite = TRUE, na.rm = FALSE), unclass(w[c(2, 4)])),
+      list(range(w, finite = FALSE), rep(NA_integer_, 2)),
+      list(range(w, "2020-W50", finite = TRUE), c(unclass(make("2020-W50")), unclass(w[4]))),
       list(min(w[1], "2021-W03"), unclass(make("2021-W03"))),
       list(median(w), NA_integer_),
       list(median(w, na.rm = TRUE), unclass(w[5])),  # lower of the two middle weeks
@@ -19,6 +25,9 @@ test_that("min, max, range, median and quantile give weeks of the same kind", {
     }
     expect_identical(names(quantile(w, na.rm = TRUE)), c("0%", "25%", "50%", "75%", "100%"))
     expect_error(quantile(w, na.rm = TRUE, type = 7), class = "kivund_error_argument")
+    expect_error(range(w, finite = NA), class = "kivund_error_argument")
+    # min() takes no `finite`: there it is one more value, as in base R.
+    expect_error(min(w, finite = TRUE), class = "kivund_error_mixed_kinds")
     expect_error(min(w, as_yearweek("2021-W01", 6)), class = "kivund_error_mixed_kinds")
   }
 })

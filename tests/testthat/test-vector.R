@@ -62,6 +62,9 @@ test_that("assignment and c() take the same kind, NA of any type and labels", {
                    c("2021-W04", NA, "2021-W20", "2021-W01"))
   expect_identical(class(c(w, NA)), "kivund_isoweek")
   expect_identical(c(w, NULL), w)
+  expect_identical(c(a = w[2], NULL, b = w[2:3], "2021-W30"),
+                   new_weeks(c(a = unclass(w)[[2]], b1 = unclass(w)[[2]], b2 = unclass(w)[[3]],
+                               unclass(as_isoweek("2021-W30"))), w))
   for (bad in list(as_epiweek("2021-W01"), 5L, 2.5, as.Date("2021-01-04"), factor("a"))) {
     expect_error(w[1] <- bad, class = "kivund_error_mixed_kinds")
     expect_error(c(w, bad), class = "kivund_error_mixed_kinds")
