@@ -117,40 +117,37 @@ utc_zones <- c("UTC", "GMT", "Etc/UTC", "Etc/GMT", "Etc/Universal", "Etc/Zulu", 
 # The calendar date of each instant in the object's own time zone (the
 # session's where it has none), grouped into weeks.
 posixct_week_indices <- function(x, firstday) {
-  tz <- attr(x, "tzone")
-  tz <- if (is.null(tz) || is.na(tz[1])) "" else tz[1]
+  tz <- posixct_zone(x)
   # The routines read the numbers and ignore the attributes, so a double
   # POSIXct goes in as it is, uncopied.
   seconds <- if (is.double(x)) x else as.double(x)
   if (tz %in% utc_zones) return(native_group_utc_seconds(seconds, firstday))
 
-  # The zone's offset is read from the time-zone database at the first and
-  # last second of every UTC day the data touch; where the two agree, it
-  # holds all day. Only the instants on days when the offset changes, and
-  # data so sparse that a table of days would cost more, go through POSIXlt
-  # one by one.
-  span <- native_utc_day_span(seconds)
-  n_days <- if (length(span)) span[2] - span[1] + 1 else 0
-  if (n_days == 0 || n_days > length(seconds) / 2) {
-    return(posixlt_week_indices(seconds, tz, firstday))
-  }
-  days <- seq(span[1], span[2])
-  opening <- zone_offsets(days * 86400, tz)
-  closing <- zone_offsets(days * 86400 + 86399, tz)
-  grouped <- native_group_local_seconds(seconds, span[1], opening, closing, firstday)
-  weeks <- grouped$weeks
+  # The zone's offsets as learnt so far (zones.R) answer most calls whole;
+  # the instants they do not cover are answered once the table covers their
+  # days, and those beyond its window through POSIXlt one by one.
+  table <- zone_table(tz)
+  grouped <- native_group_zoned_seconds(seconds, table, firstday)
+  weeks <- grouped$value
   unresolved <- grouped$unresolved
-  if (length(unresolved)) {
-    weeks[unresolved] <- posixlt_week_indices(as.vector(seconds)[unresolved], tz, firstday)
+  if (!length(unresolved)) return(weeks)
+  rest <- as.vector(seconds)[unresolved]
+  span <- native_utc_day_span(rest)
+  table <- zone_table_covering(tz, table, span[1], span[2])
+  regrouped <- native_group_zoned_seconds(rest, table, firstday)
+  weeks[unresolved] <- regrouped$value
+  beyond <- regrouped$unresolved
+  if (length(beyond)) {
+    weeks[unresolved[beyond]] <- posixlt_week_indices(rest[beyond], tz, firstday)
   }
   weeks
 }
 
-# Seconds by which the zone's wall clock is ahead of UTC at each instant.
-zone_offsets <- function(instants, tz) {
-  local <- as.POSIXlt(.POSIXct(instants, tz = "UTC"), tz = tz)
-  wall <- unclass(as.Date(local)) * 86400 + local$hour * 3600 + local$min * 60 + local$sec
-  wall - instants
+# The zone a POSIXct vector is shown in: its `tzone` attribute, or "" (the
+# session's zone) where it has none.
+posixct_zone <- function(x) {
+  tz <- attr(x, "tzone")
+  if (is.null(tz) || is.na(tz[1])) "" else tz[1]
 }
 
 posixlt_week_indices <- function(seconds, tz, firstday) {

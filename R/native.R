@@ -90,13 +90,16 @@ native_group_utc_seconds <- function(seconds, firstday) {
 # finite.
 native_utc_day_span <- function(seconds) .Call(C_utc_day_span, seconds)
 
-# list(weeks, unresolved): weeks from the zone's offsets at the opening and
-# closing second of each UTC day, and the positions of the instants on
-# days whose offset changes.
-native_group_local_seconds <- function(seconds, first_utc_day, opening, closing, firstday) {
-  grouped <- .Call(C_group_local_seconds, seconds, first_utc_day, opening, closing, firstday)
-  list(weeks = grouped[[1L]], unresolved = grouped[[2L]])
+# list(value, unresolved): the week of each instant in the span of the
+# zone table (zones.R), and the positions of the finite instants outside it.
+native_group_zoned_seconds <- function(seconds, zone, firstday) {
+  .Call(C_group_zoned_seconds, seconds, zone, firstday)
 }
+
+# list(value, unresolved): the instant of each day's local midnight, and the
+# positions of the days the table cannot answer (outside its span, or a
+# midnight the clocks skip or repeat).
+native_zoned_midnights <- function(days, zone) .Call(C_zoned_midnights, days, zone)
 
 # Labels in a layout of %G, %V and text (layouts.R checks the layout).
 native_format_week_layout <- function(indices, firstday, layout) {

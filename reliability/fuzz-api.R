@@ -160,7 +160,8 @@ verify_posixct <- function(x, make) function(w) {
 
 zones <- c("UTC", "America/New_York", "Europe/London", "Asia/Kathmandu", "Pacific/Chatham", "")
 routines <- c("format_week_labels", "parse_week_text", "week_label_part", "make_weeks",
-              "shift_weeks", "group_utc_seconds", "utc_day_span", "group_local_seconds",
+              "shift_weeks", "group_utc_seconds", "utc_day_span", "group_zoned_seconds",
+              "zoned_midnights",
               "as_grouped_week_from_plain_date")
 for (i in seq_len(calls)) {
   n <- if (runif(1) < 0.02) sample(1000:3000, 1) else sample(0:20, 1)

@@ -1,7 +1,7 @@
 // Date-times (seconds since 1970-01-01 00:00 UTC) grouped into weeks by
 // their calendar date: in UTC by arithmetic alone, in other zones with the
-// UTC offsets that the R layer reads from the time-zone database once per
-// UTC day.
+// zone's offsets as the R layer learns them from R itself (a zone table);
+// and back, each local midnight as an instant.
 //
 // The calendar date of an instant s whose zone is `offset` seconds ahead of
 // UTC is floor((floor(s) + offset) / 86400): whole seconds first, as R's
@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "checked_result.h"
 #include "kivund.h"
@@ -28,6 +29,151 @@ inline double utc_day(double seconds) { return std::floor(std::floor(seconds) / 
 const double *checked_seconds(SEXP x) {
   if (TYPEOF(x) != REALSXP) kivund::internal_error("INTERNAL ERROR: date-times must be double-stored here.");
   return REAL_RO(x);
+}
+
+}  // namespace
+}  // namespace kivund
+
+// A zone's offsets over a span of UTC days, as the R layer learns them:
+// list(first_day, day_kinds, kinds). Each kind of day is three numbers in
+// `kinds`: the second of the day at which the zone's offset changes (86400
+// when it holds all day; -1 when the R layer could not describe the day,
+// whose instants it then answers itself), the offset (seconds ahead of UTC)
+// before that second and the offset from it on. `day_kinds` gives the kind
+// of UTC day first_day + d as a 16-bit number, low byte first, at bytes 2d
+// and 2d + 1. Transitions lie days apart, so one change per UTC day
+// describes every zone, and a zone has few kinds of day: a day without a
+// change is one of a handful, so the day table stays small enough to be
+// read from cache at random.
+namespace kivund {
+
+struct ZoneTable {
+  int64_t first_day;
+  R_xlen_t days;
+  const unsigned char *day_kinds;
+  const int *kinds;
+};
+
+namespace {
+
+constexpr int unknown_day = -1;
+
+inline const int *day_kind(const ZoneTable &zone, int64_t d) {
+  const unsigned char *bytes = zone.day_kinds + 2 * d;
+  return zone.kinds + 3 * (bytes[0] | (bytes[1] << 8));
+}
+
+// Only a bug in the R layer can give a malformed table; checking it here
+// keeps every index and sum below in range.
+ZoneTable checked_zone(SEXP zone) {
+  if (TYPEOF(zone) != VECSXP || XLENGTH(zone) != 3)
+    internal_error("INTERNAL ERROR: a zone table must be a list of three vectors.");
+  SEXP first = VECTOR_ELT(zone, 0), day_kinds = VECTOR_ELT(zone, 1), kinds = VECTOR_ELT(zone, 2);
+  if (TYPEOF(first) != REALSXP || XLENGTH(first) != 1 || TYPEOF(day_kinds) != RAWSXP ||
+      XLENGTH(day_kinds) % 2 != 0 || TYPEOF(kinds) != INTSXP || XLENGTH(kinds) % 3 != 0)
+    internal_error("INTERNAL ERROR: a zone table holds vectors of the wrong types.");
+  const double day0 = REAL_RO(first)[0];
+  if (!(std::fabs(day0) < 1e8 && day0 == std::floor(day0)))
+    internal_error("INTERNAL ERROR: a zone table starts on no whole day.");
+  const ZoneTable table{static_cast<int64_t>(day0), XLENGTH(day_kinds) / 2, RAW(day_kinds),
+                        INTEGER_RO(kinds)};
+  const R_xlen_t n_kinds = XLENGTH(kinds) / 3;
+  for (R_xlen_t k = 0; k < n_kinds; ++k) {
+    const int *kind = table.kinds + 3 * k;
+    if (kind[0] < unknown_day || kind[0] > 86400 || kind[1] <= -86400 || kind[1] >= 86400 ||
+        kind[2] <= -86400 || kind[2] >= 86400)
+      internal_error("INTERNAL ERROR: a zone table describes a day out of range.");
+  }
+  for (R_xlen_t d = 0; d < table.days; ++d) {
+    if ((table.day_kinds[2 * d] | (table.day_kinds[2 * d + 1] << 8)) >= n_kinds)
+      internal_error("INTERNAL ERROR: a zone table names a kind of day it lacks.");
+  }
+  return table;
+}
+
+// The local calendar day of instant s, floor((floor(s) + offset) / 86400)
+// as R's POSIXlt conversion reads it; false for NaN and for instants outside
+// the span or on a day the table leaves to the R layer.
+inline bool zoned_day(const ZoneTable &zone, double s, int64_t *local) {
+  const double lo = static_cast<double>(zone.first_day) * seconds_per_day;
+  const double hi = static_cast<double>(zone.first_day + zone.days) * seconds_per_day;
+  if (!(s >= lo && s < hi)) return false;
+  // Whole seconds since the span's start, never negative: the divisions
+  // below are unsigned, and the floors take no branch that random data
+  // would mispredict.
+  int64_t t = static_cast<int64_t>(s);
+  t -= static_cast<double>(t) > s;
+  const uint64_t since = static_cast<uint64_t>(t - 86400 * zone.first_day);
+  const uint64_t d = since / 86400;
+  const int64_t second = static_cast<int64_t>(since - 86400 * d);
+  const int *entry = day_kind(zone, static_cast<int64_t>(d));
+  if (entry[0] == unknown_day) return false;
+  // Within (-86400, 172800): a day before, the same day or a day after.
+  const int64_t wall = second + (second < entry[0] ? entry[1] : entry[2]);
+  *local = zone.first_day + static_cast<int64_t>(d) + (wall >= 86400) - (wall < 0);
+  return true;
+}
+
+// floor(a / 7) for |a| < 2^40: a bias of whole weeks makes the dividend
+// positive, and an unsigned division by a constant is a product and a shift.
+inline int64_t floor_div7(int64_t a) {
+  constexpr int64_t bias = int64_t{1} << 40;
+  return static_cast<int64_t>(static_cast<uint64_t>(a + 7 * bias) / 7) - bias;
+}
+
+// The instant whose local time is midnight starting `day` (a Date's day
+// count): the one second t with t + offset(t) = 86400 * day. Offsets stay
+// within a day, so t lies on the UTC day before, of or after `day`; each
+// part of those days with one offset gives a candidate, which counts when it
+// falls in that part. NA unless exactly one does (the clocks skip or repeat
+// midnight) or when the table does not describe all three days.
+inline double zoned_midnight(const ZoneTable &zone, double day) {
+  const double d = day - static_cast<double>(zone.first_day);
+  if (!(d >= 1 && d + 2 <= static_cast<double>(zone.days) && day == std::floor(day))) return NA_REAL;
+  const int64_t wall = 86400 * static_cast<int64_t>(day);
+  double found = NA_REAL;
+  int count = 0;
+  for (int64_t u = static_cast<int64_t>(d) - 1; u <= static_cast<int64_t>(d) + 1; ++u) {
+    const int *entry = day_kind(zone, u);
+    if (entry[0] == unknown_day) return NA_REAL;
+    const int64_t start = 86400 * (zone.first_day + u);
+    const int64_t before = wall - entry[1] - start;  // second of day u, at the first offset
+    if (before >= 0 && before < entry[0]) {
+      found = static_cast<double>(start + before);
+      ++count;
+    }
+    const int64_t after = wall - entry[2] - start;
+    if (after >= entry[0] && after < 86400) {
+      found = static_cast<double>(start + after);
+      ++count;
+    }
+  }
+  return count == 1 ? found : NA_REAL;
+}
+
+// Positions (1-based, doubles so that long vectors fit) of the `count`
+// elements for which `missed` holds.
+template <typename Missed>
+SEXP positions_of(R_xlen_t n, R_xlen_t count, Missed missed) {
+  SEXP positions = PROTECT(Rf_allocVector(REALSXP, count));
+  double *at = REAL(positions);
+  R_xlen_t next = 0;
+  for (R_xlen_t i = 0; i < n && next < count; ++i) {
+    if (missed(i)) at[next++] = static_cast<double>(i + 1);
+  }
+  UNPROTECT(1);
+  return positions;
+}
+
+SEXP value_and_unresolved(SEXP value, SEXP positions) {
+  PROTECT(value);
+  PROTECT(positions);
+  const char *names[] = {"value", "unresolved", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, value);
+  SET_VECTOR_ELT(out, 1, positions);
+  UNPROTECT(3);
+  return out;
 }
 
 }  // namespace
@@ -66,63 +212,57 @@ SEXP utc_day_span(SEXP x) {
   return span;
 }
 
-// `opening` and `closing` hold, for each UTC day from `first_utc_day` on, the
-// zone's offset at the day's first and last second. Where the two agree the
-// offset holds all day; instants on other days (a change of offset) are
-// left NA and listed, 1-based, for the R layer to convert one by one.
-SEXP group_local_seconds(SEXP x, SEXP first_utc_day, SEXP opening, SEXP closing,
-                         SEXP firstday) {
+// Week of the local day of each instant the zone table describes; finite
+// instants it does not are left NA and listed, 1-based, for the R layer.
+SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday) {
   const int f = kivund::checked_firstday(firstday);
   const double *seconds = kivund::checked_seconds(x);
-  if (TYPEOF(first_utc_day) != REALSXP || XLENGTH(first_utc_day) != 1 || TYPEOF(opening) != REALSXP ||
-      TYPEOF(closing) != REALSXP || XLENGTH(opening) != XLENGTH(closing))
-    kivund::internal_error("INTERNAL ERROR: group_local_seconds called with a malformed offset table.");
-  const double day0 = REAL_RO(first_utc_day)[0];
-  const double *open_offset = REAL_RO(opening);
-  const double *close_offset = REAL_RO(closing);
-  const R_xlen_t days = XLENGTH(opening);
+  const kivund::ZoneTable table = kivund::checked_zone(zone);
   const R_xlen_t n = XLENGTH(x);
-  const double first = static_cast<double>(f);
+  const int64_t shift = 4 - f;
 
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
   int *weeks = INTEGER(result);
   R_xlen_t unresolved = 0;
   for (R_xlen_t i = 0; i < n; ++i) {
-    const double s = seconds[i];
-    weeks[i] = NA_INTEGER;
-    if (!std::isfinite(s)) continue;
-    const double slot = kivund::utc_day(s) - day0;
-    if (!(slot >= 0 && slot < static_cast<double>(days))) {
-      ++unresolved;
-      continue;
+    int64_t local = 0;
+    if (kivund::zoned_day(table, seconds[i], &local)) {
+      weeks[i] = static_cast<int>(kivund::floor_div7(local + shift));
+    } else {
+      weeks[i] = NA_INTEGER;
+      if (std::isfinite(seconds[i])) ++unresolved;
     }
-    const R_xlen_t k = static_cast<R_xlen_t>(slot);
-    if (open_offset[k] != close_offset[k]) {
-      ++unresolved;
-      continue;
-    }
-    const double local_day = std::floor((std::floor(s) + open_offset[k]) / kivund::seconds_per_day);
-    weeks[i] = kivund::week_from_day_double(local_day, first);
   }
+  SEXP positions = kivund::positions_of(n, unresolved, [&](R_xlen_t i) {
+    int64_t local = 0;
+    return std::isfinite(seconds[i]) && !kivund::zoned_day(table, seconds[i], &local);
+  });
+  SEXP out = kivund::value_and_unresolved(result, positions);
+  UNPROTECT(1);
+  return out;
+}
 
-  SEXP positions = PROTECT(Rf_allocVector(REALSXP, unresolved));
-  double *at = REAL(positions);
-  R_xlen_t next = 0;
-  for (R_xlen_t i = 0; i < n && next < unresolved; ++i) {
-    const double s = seconds[i];
-    if (!std::isfinite(s)) continue;
-    const double slot = kivund::utc_day(s) - day0;
-    if (slot >= 0 && slot < static_cast<double>(days) &&
-        open_offset[static_cast<R_xlen_t>(slot)] == close_offset[static_cast<R_xlen_t>(slot)])
-      continue;
-    at[next++] = static_cast<double>(i + 1);
+// The instant of local midnight starting each day (a Date's day count) in
+// the zone: the one second t with t + offset(t) = 86400 * day. Days whose
+// midnight the clocks skip or repeat, or that lie near no part of the span,
+// are left NA and listed, 1-based, for the R layer; missing days stay NA.
+SEXP zoned_midnights(SEXP days, SEXP zone) {
+  if (TYPEOF(days) != REALSXP)
+    kivund::internal_error("INTERNAL ERROR: zoned_midnights takes double day counts.");
+  const kivund::ZoneTable table = kivund::checked_zone(zone);
+  const double *day = REAL_RO(days);
+  const R_xlen_t n = XLENGTH(days);
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
+  double *instants = REAL(result);
+  R_xlen_t unresolved = 0;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    instants[i] = kivund::zoned_midnight(table, day[i]);
+    if (ISNAN(instants[i]) && !ISNAN(day[i])) ++unresolved;
   }
-
-  const char *names[] = {"weeks", "unresolved", ""};
-  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(out, 0, result);
-  SET_VECTOR_ELT(out, 1, positions);
-  UNPROTECT(3);
+  SEXP positions = kivund::positions_of(
+      n, unresolved, [&](R_xlen_t i) { return ISNAN(instants[i]) && !ISNAN(day[i]); });
+  SEXP out = kivund::value_and_unresolved(result, positions);
+  UNPROTECT(1);
   return out;
 }
 
