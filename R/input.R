@@ -16,9 +16,19 @@ weeks_from_posixct <- function(x, template, ...) {
   keep_names(new_weeks(posixct_week_indices(x, week_firstday(template)), template), x)
 }
 
+# A POSIXlt holds its local date in its fields, read natively where they
+# are the plain integer vectors of one length that R makes; any other
+# POSIXlt goes through as.Date(), which reads it the same way.
 weeks_from_posixlt <- function(x, template, ...) {
   check_dots_unused(..., input = x)
-  keep_names(native_group_dates(as.Date(x), template), x)
+  fields <- unclass(x)
+  n <- length(fields$year)
+  plain <- length(fields) >= 9L && is.integer(fields$mday) && is.integer(fields$mon) &&
+    is.integer(fields$year) && length(fields$mday) == n && length(fields$mon) == n &&
+    length(fields$isdst) == n
+  if (!plain) return(keep_names(native_group_dates(as.Date(x), template), x))
+  indices <- native_group_posixlt_dates(fields$mday, fields$mon, fields$year, week_firstday(template))
+  keep_names(new_weeks(indices, template), x)
 }
 
 # Text is read as dates and ISO 8601 week labels, or in the layout

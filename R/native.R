@@ -101,6 +101,11 @@ native_group_zoned_seconds <- function(seconds, zone, firstday) {
 # midnight the clocks skip or repeat).
 native_zoned_midnights <- function(days, zone) .Call(C_zoned_midnights, days, zone)
 
+# Weeks of the dates in a POSIXlt's integer fields mday, mon and year.
+native_group_posixlt_dates <- function(mday, mon, year, firstday) {
+  .Call(C_group_posixlt_dates, mday, mon, year, firstday)
+}
+
 # Labels in a layout of %G, %V and text (layouts.R checks the layout).
 native_format_week_layout <- function(indices, firstday, layout) {
   .Call(C_format_week_layout, indices, firstday, layout)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "calendar.h"
 #include "checked_result.h"
 #include "kivund.h"
 #include "week_arith.h"
@@ -240,6 +241,35 @@ SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday) {
   SEXP out = kivund::value_and_unresolved(result, positions);
   UNPROTECT(1);
   return out;
+}
+
+// Weeks of the dates a POSIXlt holds in its fields (day of the month, month
+// from 0, year from 1900; as many of each), as R's own conversion to Date
+// reads them: months and days beyond their ranges carry over, and a day of
+// the month beyond a million, or any NA, gives NA.
+SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday) {
+  const int f = kivund::checked_firstday(firstday);
+  if (TYPEOF(mday) != INTSXP || TYPEOF(mon) != INTSXP || TYPEOF(year) != INTSXP ||
+      XLENGTH(mon) != XLENGTH(mday) || XLENGTH(year) != XLENGTH(mday))
+    kivund::internal_error("INTERNAL ERROR: group_posixlt_dates takes three integer fields of one length.");
+  const int *day_of_month = INTEGER_RO(mday), *month = INTEGER_RO(mon), *years = INTEGER_RO(year);
+  const R_xlen_t n = XLENGTH(mday);
+  const double first = static_cast<double>(f);
+  SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
+  int *weeks = INTEGER(result);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const int d = day_of_month[i], m = month[i], y = years[i];
+    if (d == NA_INTEGER || m == NA_INTEGER || y == NA_INTEGER || d < -1000000 || d > 1000000) {
+      weeks[i] = NA_INTEGER;
+      continue;
+    }
+    const int64_t carried = kivund::floor_div(m, 12);
+    const int64_t day = kivund::days_from_civil(int64_t{y} + 1900 + carried,
+                                                static_cast<int>(m - 12 * carried) + 1, 1) + d - 1;
+    weeks[i] = kivund::week_from_day_double(static_cast<double>(day), first);
+  }
+  UNPROTECT(1);
+  return result;
 }
 
 // The instant of local midnight starting each day (a Date's day count) in

@@ -26,6 +26,7 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(utc_day_span, 1),
     CALL_ROUTINE(group_zoned_seconds, 3),
     CALL_ROUTINE(zoned_midnights, 2),
+    CALL_ROUTINE(group_posixlt_dates, 4),
     CALL_ROUTINE(week_extremes, 2),
     CALL_ROUTINE(format_week_layout, 3),
     CALL_ROUTINE(parse_week_layout, 3),

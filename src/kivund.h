@@ -72,6 +72,8 @@ attribute_visible SEXP utc_day_span(SEXP x);
 // both list the elements the table cannot answer.
 attribute_visible SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday);
 attribute_visible SEXP zoned_midnights(SEXP days, SEXP zone);
+// Weeks of the dates in the fields of a POSIXlt.
+attribute_visible SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday);
 
 }
 

@@ -157,3 +157,18 @@ test_that("a week whose first midnight R cannot place is an error, as is a zone 
     expect_error(as.POSIXct(w, tz = tz), class = "kivund_error_argument")
   }
 })
+
+test_that("POSIXlt fields are read as R reads them into Dates, out-of-range fields included", {
+  x <- as.POSIXlt(.POSIXct(c(a = 0, b = 1e9, c = -3e9, d = 4e9, e = 5e9, f = NA), tz = "Asia/Kathmandu"))
+  x$mday <- c(1L, 40L, -5L, 1000000L, 1000001L, 3L)
+  x$mon <- c(0L, -1L, 13L, -25L, 2L, 2L)
+  x$year[2] <- 99L
+  x$mon[6] <- NA
+  for (make in list(as_isoweek, as_epiweek, function(d) as_yearweek(d, "Fri"))) {
+    expect_identical(make(x), make(as.Date(x)))
+  }
+  # Fields of other lengths or types take R's own conversion.
+  y <- as.POSIXlt(.POSIXct(c(0, 1e9), tz = "UTC"))
+  y$year <- 120
+  expect_identical(as_isoweek(y), as_isoweek(as.Date(y)))
+})

@@ -23,7 +23,8 @@ test_that("each routine keeps what it allocates protected", {
     function() .Call(C_group_utc_seconds, seconds, 1L),
     function() .Call(C_utc_day_span, seconds),
     function() .Call(C_group_zoned_seconds, seconds, zone, 1L),
-    function() .Call(C_zoned_midnights, c(1, NA, 19000), zone)
+    function() .Call(C_zoned_midnights, c(1, NA, 19000), zone),
+    function() .Call(C_group_posixlt_dates, c(1L, 40L, NA), c(0L, -1L, 1L), c(70L, 120L, 0L), 7L)
   )
   expected <- lapply(calls, function(call) call())
   gctorture(TRUE)

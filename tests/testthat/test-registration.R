@@ -7,7 +7,8 @@ test_that("the routines are registered with their argument counts, the four core
                              week_label_part = 3L, make_weeks = 4L, shift_weeks = 2L,
                              group_utc_seconds = 2L, utc_day_span = 1L,
                              group_zoned_seconds = 3L,
-                             zoned_midnights = 2L, week_extremes = 2L,
+                             zoned_midnights = 2L, group_posixlt_dates = 4L,
+                             week_extremes = 2L,
                              format_week_layout = 3L, parse_week_layout = 3L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
