@@ -17,6 +17,7 @@
 #include "kivund.h"
 #include "week_arith.h"
 #include "week_kernels.h"
+#include "zone_table.h"
 
 namespace kivund {
 namespace {
@@ -35,34 +36,8 @@ const double *checked_seconds(SEXP x) {
 }  // namespace
 }  // namespace kivund
 
-// A zone's offsets over a span of UTC days, as the R layer learns them:
-// list(first_day, day_kinds, kinds). Each kind of day is three numbers in
-// `kinds`: the second of the day at which the zone's offset changes (86400
-// when it holds all day; -1 when the R layer could not describe the day,
-// whose instants it then answers itself), the offset (seconds ahead of UTC)
-// before that second and the offset from it on. `day_kinds` gives the kind
-// of UTC day first_day + d as a 16-bit number, low byte first, at bytes 2d
-// and 2d + 1. Transitions lie days apart, so one change per UTC day
-// describes every zone, and a zone has few kinds of day: a day without a
-// change is one of a handful, so the day table stays small enough to be
-// read from cache at random.
 namespace kivund {
-
-struct ZoneTable {
-  int64_t first_day;
-  R_xlen_t days;
-  const unsigned char *day_kinds;
-  const int *kinds;
-};
-
 namespace {
-
-constexpr int unknown_day = -1;
-
-inline const int *day_kind(const ZoneTable &zone, int64_t d) {
-  const unsigned char *bytes = zone.day_kinds + 2 * d;
-  return zone.kinds + 3 * (bytes[0] | (bytes[1] << 8));
-}
 
 // Only a bug in the R layer can give a malformed table; checking it here
 // keeps every index and sum below in range.
@@ -90,36 +65,6 @@ ZoneTable checked_zone(SEXP zone) {
       internal_error("INTERNAL ERROR: a zone table names a kind of day it lacks.");
   }
   return table;
-}
-
-// The local calendar day of instant s, floor((floor(s) + offset) / 86400)
-// as R's POSIXlt conversion reads it; false for NaN and for instants outside
-// the span or on a day the table leaves to the R layer.
-inline bool zoned_day(const ZoneTable &zone, double s, int64_t *local) {
-  const double lo = static_cast<double>(zone.first_day) * seconds_per_day;
-  const double hi = static_cast<double>(zone.first_day + zone.days) * seconds_per_day;
-  if (!(s >= lo && s < hi)) return false;
-  // Whole seconds since the span's start, never negative: the divisions
-  // below are unsigned, and the floors take no branch that random data
-  // would mispredict.
-  int64_t t = static_cast<int64_t>(s);
-  t -= static_cast<double>(t) > s;
-  const uint64_t since = static_cast<uint64_t>(t - 86400 * zone.first_day);
-  const uint64_t d = since / 86400;
-  const int64_t second = static_cast<int64_t>(since - 86400 * d);
-  const int *entry = day_kind(zone, static_cast<int64_t>(d));
-  if (entry[0] == unknown_day) return false;
-  // Within (-86400, 172800): a day before, the same day or a day after.
-  const int64_t wall = second + (second < entry[0] ? entry[1] : entry[2]);
-  *local = zone.first_day + static_cast<int64_t>(d) + (wall >= 86400) - (wall < 0);
-  return true;
-}
-
-// floor(a / 7) for |a| < 2^40: a bias of whole weeks makes the dividend
-// positive, and an unsigned division by a constant is a product and a shift.
-inline int64_t floor_div7(int64_t a) {
-  constexpr int64_t bias = int64_t{1} << 40;
-  return static_cast<int64_t>(static_cast<uint64_t>(a + 7 * bias) / 7) - bias;
 }
 
 // The instant whose local time is midnight starting `day` (a Date's day
@@ -220,20 +165,8 @@ SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday) {
   const double *seconds = kivund::checked_seconds(x);
   const kivund::ZoneTable table = kivund::checked_zone(zone);
   const R_xlen_t n = XLENGTH(x);
-  const int64_t shift = 4 - f;
-
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
-  int *weeks = INTEGER(result);
-  R_xlen_t unresolved = 0;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    int64_t local = 0;
-    if (kivund::zoned_day(table, seconds[i], &local)) {
-      weeks[i] = static_cast<int>(kivund::floor_div7(local + shift));
-    } else {
-      weeks[i] = NA_INTEGER;
-      if (std::isfinite(seconds[i])) ++unresolved;
-    }
-  }
+  const R_xlen_t unresolved = kivund::group_zoned_seconds(seconds, INTEGER(result), n, f, table);
   SEXP positions = kivund::positions_of(n, unresolved, [&](R_xlen_t i) {
     int64_t local = 0;
     return std::isfinite(seconds[i]) && !kivund::zoned_day(table, seconds[i], &local);
