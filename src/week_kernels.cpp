@@ -88,10 +88,9 @@ inline __m128i group_double_pair(__m128d days, __m128d firstday,
   return select(narrow_mask(in_range), floored, _mm_set1_epi32(na_int));
 }
 
-// Two weeks of instants, as week_from_seconds() has them. Pairs with an
-// instant outside the range of 32-bit days, or a NaN, return false and are
-// left to the scalar formula.
-inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider, __m128i *weeks) {
+// The UTC days of two instants, as doubles, as week_from_seconds() has
+// them; false when either lies beyond 32-bit days or is NaN.
+inline bool utc_days_pair(__m128d seconds, __m128d *days) {
   const __m128d quotient = _mm_mul_pd(seconds, _mm_set1_pd(1.0 / 86400.0));
   const __m128d in_range = _mm_and_pd(_mm_cmpgt_pd(quotient, _mm_set1_pd(-2147483000.0)),
                                       _mm_cmplt_pd(quotient, _mm_set1_pd(2147483000.0)));
@@ -105,26 +104,17 @@ inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider
   const __m128d start = _mm_mul_pd(day, day_length);
   day = _mm_sub_pd(day, _mm_and_pd(_mm_cmpgt_pd(start, seconds), one));
   day = _mm_add_pd(day, _mm_and_pd(_mm_cmple_pd(_mm_add_pd(start, day_length), seconds), one));
-  *weeks = divider.weeks(day);
+  *days = day;
   return true;
 }
 
-// The UTC days of two instants, as doubles, by the product with 1/86400
-// corrected against exact multiples of 86400 (as in group_seconds_pair());
-// false when either lies beyond 32-bit days or is NaN.
-inline bool utc_days_pair(__m128d seconds, __m128d *days) {
-  const __m128d quotient = _mm_mul_pd(seconds, _mm_set1_pd(1.0 / 86400.0));
-  const __m128d in_range = _mm_and_pd(_mm_cmpgt_pd(quotient, _mm_set1_pd(-2147483000.0)),
-                                      _mm_cmplt_pd(quotient, _mm_set1_pd(2147483000.0)));
-  if (_mm_movemask_pd(in_range) != 3) return false;
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d day_length = _mm_set1_pd(86400.0);
-  __m128d day = _mm_cvtepi32_pd(_mm_cvttpd_epi32(quotient));
-  day = _mm_sub_pd(day, _mm_and_pd(_mm_cmpgt_pd(day, quotient), one));
-  const __m128d start = _mm_mul_pd(day, day_length);
-  day = _mm_sub_pd(day, _mm_and_pd(_mm_cmpgt_pd(start, seconds), one));
-  day = _mm_add_pd(day, _mm_and_pd(_mm_cmple_pd(_mm_add_pd(start, day_length), seconds), one));
-  *days = day;
+// Two weeks of instants, as week_from_seconds() has them. Pairs with an
+// instant outside the range of 32-bit days, or a NaN, return false and are
+// left to the scalar formula.
+inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider, __m128i *weeks) {
+  __m128d day;
+  if (!utc_days_pair(seconds, &day)) return false;
+  *weeks = divider.weeks(day);
   return true;
 }
 
