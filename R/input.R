@@ -137,6 +137,11 @@ posixct_week_indices <- function(x, firstday) {
   # the instants they do not cover are answered once the table covers their
   # days, and those beyond its window through POSIXlt one by one.
   table <- zone_table(tz)
+  if (zone_table_days(table) == 0) {
+    # Nothing learnt yet: learn the data's span before the first pass.
+    span <- native_utc_day_span(seconds)
+    if (length(span)) table <- zone_table_covering(tz, table, span[1], span[2])
+  }
   grouped <- native_group_zoned_seconds(seconds, table, firstday)
   weeks <- grouped$value
   unresolved <- grouped$unresolved

@@ -1,7 +1,7 @@
 # Weeks of date-times in named time zones, against the same instants in UTC
 # and against lubridate and clock, side by side in one run.
 #
-#   Rscript bench/zones.R [N] [ROUNDS]
+#   Rscript bench/zones.R [N] [ROUNDS] [cpu]
 #
 # Run with kivund on the library path (bench/run installs the source tree
 # first). For each zone and span, N random instants; kivund's UTC road and
@@ -9,12 +9,15 @@
 # peers fewer times (they take hundreds of milliseconds to seconds); the
 # tables give the medians. A peer that is not installed is skipped and
 # named. The first call in a zone also learns the zone's offsets; that
-# one-off cost is timed apart, on an emptied cache.
+# one-off cost is timed apart, on an emptied cache. With a third argument
+# "cpu", every time is the processor time of R's process rather than the
+# time on the clock, for machines that other work keeps busy.
 
 args <- commandArgs(trailingOnly = TRUE)
 n <- as.numeric(if (length(args) >= 1) args[[1]] else 1e6)
 rounds <- as.integer(if (length(args) >= 2) args[[2]] else 21)
 peer_rounds <- max(3L, rounds %/% 7L)
+cpu <- length(args) >= 3 && args[[3]] == "cpu"
 suppressPackageStartupMessages(library(kivund))
 source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))), "timing.R"))
 kv <- asNamespace("kivund")
@@ -50,12 +53,12 @@ for (i in seq_len(nrow(cases))) {
   local <- .POSIXct(seconds, tz = zone)
 
   rm(list = ls(kv$zone_tables, all.names = TRUE), envir = kv$zone_tables)
-  first_call <- time_once(function() as_isoweek(local))
+  first_call <- time_once(function() as_isoweek(local), cpu)
   sample <- local[seq_len(min(n, 1e5))]
   stopifnot(identical(unclass(as_isoweek(sample)), unclass(as_isoweek(as.Date(as.POSIXlt(sample))))))
 
   ours <- time_rounds(list(utc = function() as_isoweek(utc), zoned = function() as_isoweek(local)),
-                      rounds)
+                      rounds, cpu)
   peers <- list()
   if (peers_installed[["lubridate"]]) {
     peers$lubridate <- function() lubridate::floor_date(local, "week", week_start = 1)
@@ -66,7 +69,7 @@ for (i in seq_len(nrow(cases))) {
                         "week", origin = monday)
     }
   }
-  theirs <- if (length(peers)) time_rounds(peers, peer_rounds) else numeric()
+  theirs <- if (length(peers)) time_rounds(peers, peer_rounds, cpu) else numeric()
   rows[[i]] <- data.frame(
     zone = zone, span = sprintf("%s to %s", substr(cases$from[i], 1, 4), substr(cases$to[i], 1, 4)),
     utc_ms = ours[["utc"]] * 1e3, zoned_ms = ours[["zoned"]] * 1e3,
@@ -78,7 +81,7 @@ for (i in seq_len(nrow(cases))) {
 table <- do.call(rbind, rows)
 numeric_columns <- vapply(table, is.numeric, TRUE)
 table[numeric_columns] <- lapply(table[numeric_columns], function(v) signif(v, 3))
-cat(sprintf("n = %.0f, %d rounds (%d for peers), R %s\n\n", n, rounds, peer_rounds,
-            getRversion()))
+cat(sprintf("n = %.0f, %d rounds (%d for peers), R %s, %s time\n\n", n, rounds, peer_rounds,
+            getRversion(), if (cpu) "processor" else "clock"))
 print(table, row.names = FALSE)
 cat(sprintf("\nzoned / UTC: at most %.2f (target 3)\n", max(table$ratio)))
