@@ -57,8 +57,12 @@ for (i in seq_len(nrow(cases))) {
   sample <- local[seq_len(min(n, 1e5))]
   stopifnot(identical(unclass(as_isoweek(sample)), unclass(as_isoweek(as.Date(as.POSIXlt(sample))))))
 
-  ours <- time_rounds(list(utc = function() as_isoweek(utc), zoned = function() as_isoweek(local)),
-                      rounds, cpu)
+  # Processor time is counted in milliseconds: each timing of kivund's
+  # roads makes `calls` calls.
+  calls <- if (cpu) 20L else 1L
+  ours <- time_rounds(list(utc = function() for (k in seq_len(calls)) as_isoweek(utc),
+                           zoned = function() for (k in seq_len(calls)) as_isoweek(local)),
+                      rounds, cpu) / calls
   peers <- list()
   if (peers_installed[["lubridate"]]) {
     peers$lubridate <- function() lubridate::floor_date(local, "week", week_start = 1)
@@ -80,7 +84,7 @@ for (i in seq_len(nrow(cases))) {
 }
 table <- do.call(rbind, rows)
 numeric_columns <- vapply(table, is.numeric, TRUE)
-table[numeric_columns] <- lapply(table[numeric_columns], function(v) signif(v, 3))
+table[numeric_columns] <- lapply(table[numeric_columns], function(v) round(v, 2))
 cat(sprintf("n = %.0f, %d rounds (%d for peers), R %s, %s time\n\n", n, rounds, peer_rounds,
             getRversion(), if (cpu) "processor" else "clock"))
 print(table, row.names = FALSE)

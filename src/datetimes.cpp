@@ -51,14 +51,18 @@ ZoneTable checked_zone(SEXP zone) {
   const double day0 = REAL_RO(first)[0];
   if (!(std::fabs(day0) < 1e8 && day0 == std::floor(day0)))
     internal_error("INTERNAL ERROR: a zone table starts on no whole day.");
-  const ZoneTable table{static_cast<int64_t>(day0), XLENGTH(day_kinds) / 2, RAW(day_kinds),
-                        INTEGER_RO(kinds)};
   const R_xlen_t n_kinds = XLENGTH(kinds) / 3;
+  // Freed by R when the routine returns.
+  double *values = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(4 * n_kinds + 1), sizeof(double)));
+  const ZoneTable table{static_cast<int64_t>(day0), XLENGTH(day_kinds) / 2, RAW(day_kinds),
+                        INTEGER_RO(kinds), values};
   for (R_xlen_t k = 0; k < n_kinds; ++k) {
     const int *kind = table.kinds + 3 * k;
     if (kind[0] < unknown_day || kind[0] > 86400 || kind[1] <= -86400 || kind[1] >= 86400 ||
         kind[2] <= -86400 || kind[2] >= 86400)
       internal_error("INTERNAL ERROR: a zone table describes a day out of range.");
+    for (int j = 0; j < 3; ++j) values[4 * k + j] = kind[j];
+    values[4 * k + 3] = 0.0;
   }
   for (R_xlen_t d = 0; d < table.days; ++d) {
     if ((table.day_kinds[2 * d] | (table.day_kinds[2 * d + 1] << 8)) >= n_kinds)

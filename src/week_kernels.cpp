@@ -138,17 +138,20 @@ inline bool group_zoned_pair(__m128d seconds, const ZoneTable &zone,
   const int64_t low = _mm_cvtsi128_si32(index);
   const int64_t high = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
   if (low < 0 || low >= zone.days || high < 0 || high >= zone.days) return false;
-  const int *first = day_kind(zone, low);
-  const int *second = day_kind(zone, high);
-  if (first[0] == unknown_day || second[0] == unknown_day) return false;
+  const double *first = zone.kind_values + 4 * day_kind_number(zone, low);
+  const double *second = zone.kind_values + 4 * day_kind_number(zone, high);
+  // (change, offset before) and (offset after, unused) of each instant's day.
+  const __m128d first_a = _mm_loadu_pd(first), second_a = _mm_loadu_pd(second);
+  const __m128d first_b = _mm_loadu_pd(first + 2), second_b = _mm_loadu_pd(second + 2);
+  const __m128d change = _mm_unpacklo_pd(first_a, second_a);
+  if (_mm_movemask_pd(_mm_cmplt_pd(change, _mm_setzero_pd())) != 0) return false;
 
   const __m128d day_length = _mm_set1_pd(86400.0);
   const __m128d one = _mm_set1_pd(1.0);
   const __m128d start = _mm_mul_pd(day, day_length);
-  const __m128d change = _mm_set_pd(second[0], first[0]);
   const __m128d before = _mm_cmplt_pd(seconds, _mm_add_pd(start, change));
-  const __m128d offset =
-      select_pd(before, _mm_set_pd(second[1], first[1]), _mm_set_pd(second[2], first[2]));
+  const __m128d offset = select_pd(before, _mm_unpackhi_pd(first_a, second_a),
+                                   _mm_unpacklo_pd(first_b, second_b));
   const __m128d wall_start = _mm_sub_pd(start, offset);
   const __m128d later = _mm_cmpge_pd(seconds, _mm_add_pd(wall_start, day_length));
   const __m128d earlier = _mm_cmplt_pd(seconds, wall_start);

@@ -25,13 +25,20 @@ struct ZoneTable {
   R_xlen_t days;
   const unsigned char *day_kinds;
   const int *kinds;
+  // The same kinds as doubles, four to a kind (the fourth unused), for
+  // kernels that compute in doubles.
+  const double *kind_values;
 };
 
 constexpr int unknown_day = -1;
 
-inline const int *day_kind(const ZoneTable &zone, int64_t d) {
+inline int day_kind_number(const ZoneTable &zone, int64_t d) {
   const unsigned char *bytes = zone.day_kinds + 2 * d;
-  return zone.kinds + 3 * (bytes[0] | (bytes[1] << 8));
+  return bytes[0] | (bytes[1] << 8);
+}
+
+inline const int *day_kind(const ZoneTable &zone, int64_t d) {
+  return zone.kinds + 3 * day_kind_number(zone, d);
 }
 
 // The local calendar day of instant s, floor((floor(s) + offset) / 86400)
