@@ -142,16 +142,16 @@ posixct_week_indices <- function(x, firstday) {
     span <- native_utc_day_span(seconds)
     if (length(span)) table <- zone_table_covering(tz, table, span[1], span[2])
   }
-  grouped <- native_group_zoned_seconds(seconds, table, firstday)
-  weeks <- grouped$value
-  unresolved <- grouped$unresolved
-  if (!length(unresolved)) return(weeks)
+  weeks <- native_group_zoned_seconds(seconds, table, firstday)
+  unresolved <- attr(weeks, "unresolved")
+  if (is.null(unresolved)) return(weeks)
+  attr(weeks, "unresolved") <- NULL
   rest <- as.vector(seconds)[unresolved]
   span <- native_utc_day_span(rest)
   table <- zone_table_covering(tz, table, span[1], span[2])
   regrouped <- native_group_zoned_seconds(rest, table, firstday)
-  weeks[unresolved] <- regrouped$value
-  beyond <- regrouped$unresolved
+  beyond <- attr(regrouped, "unresolved")
+  weeks[unresolved] <- as.vector(regrouped)
   if (length(beyond)) {
     weeks[unresolved[beyond]] <- posixlt_week_indices(rest[beyond], tz, firstday)
   }

@@ -27,15 +27,15 @@ as_posixlt_week <- function(x, tz = "", ...) {
 local_midnights <- function(days, tz, weeks) {
   if (tz %in% utc_zones) return(days * 86400)
   table <- zone_table(tz)
-  found <- native_zoned_midnights(days, table)
-  instants <- found$value
-  unresolved <- found$unresolved
-  if (!length(unresolved)) return(instants)
+  instants <- native_zoned_midnights(days, table)
+  unresolved <- attr(instants, "unresolved")
+  if (is.null(unresolved)) return(instants)
+  attr(instants, "unresolved") <- NULL
   rest <- days[unresolved]
   table <- zone_table_covering(tz, table, min(rest) - 1, max(rest) + 1)
   again <- native_zoned_midnights(rest, table)
-  instants[unresolved] <- again$value
-  beyond <- unresolved[again$unresolved]
+  instants[unresolved] <- as.vector(again)
+  beyond <- unresolved[attr(again, "unresolved")]
   if (length(beyond)) {
     instants[beyond] <- midnights_as_r_reads_them(days[beyond], tz)
     lost <- beyond[is.na(instants[beyond])]

@@ -90,15 +90,16 @@ native_group_utc_seconds <- function(seconds, firstday) {
 # finite.
 native_utc_day_span <- function(seconds) .Call(C_utc_day_span, seconds)
 
-# list(value, unresolved): the week of each instant in the span of the
-# zone table (zones.R), and the positions of the finite instants outside it.
+# The week of each instant the zone table (zones.R) describes; where some
+# finite instants lie outside it, their positions are the attribute
+# "unresolved" (unresolved() takes it off).
 native_group_zoned_seconds <- function(seconds, zone, firstday) {
   .Call(C_group_zoned_seconds, seconds, zone, firstday)
 }
 
-# list(value, unresolved): the instant of each day's local midnight, and the
-# positions of the days the table cannot answer (outside its span, or a
-# midnight the clocks skip or repeat).
+# The instant of each day's local midnight; the positions of the days the
+# table cannot answer (outside its span, or a midnight the clocks skip or
+# repeat) are the attribute "unresolved".
 native_zoned_midnights <- function(days, zone) .Call(C_zoned_midnights, days, zone)
 
 # Weeks of the dates in a POSIXlt's integer fields mday, mon and year.

@@ -101,29 +101,22 @@ inline double zoned_midnight(const ZoneTable &zone, double day) {
   return count == 1 ? found : NA_REAL;
 }
 
-// Positions (1-based, doubles so that long vectors fit) of the `count`
-// elements for which `missed` holds.
+// `value` (protected by the caller) with the positions (1-based, doubles so
+// that long vectors fit) of the `count` elements for which `missed` holds as
+// its attribute "unresolved", when there are any. The value itself is what
+// the routine returns, so that R can dress it as weeks without a copy.
 template <typename Missed>
-SEXP positions_of(R_xlen_t n, R_xlen_t count, Missed missed) {
+SEXP with_unresolved(SEXP value, R_xlen_t n, R_xlen_t count, Missed missed) {
+  if (count == 0) return value;
   SEXP positions = PROTECT(Rf_allocVector(REALSXP, count));
   double *at = REAL(positions);
   R_xlen_t next = 0;
   for (R_xlen_t i = 0; i < n && next < count; ++i) {
     if (missed(i)) at[next++] = static_cast<double>(i + 1);
   }
+  Rf_setAttrib(value, Rf_install("unresolved"), positions);
   UNPROTECT(1);
-  return positions;
-}
-
-SEXP value_and_unresolved(SEXP value, SEXP positions) {
-  PROTECT(value);
-  PROTECT(positions);
-  const char *names[] = {"value", "unresolved", ""};
-  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(out, 0, value);
-  SET_VECTOR_ELT(out, 1, positions);
-  UNPROTECT(3);
-  return out;
+  return value;
 }
 
 }  // namespace
@@ -163,7 +156,8 @@ SEXP utc_day_span(SEXP x) {
 }
 
 // Week of the local day of each instant the zone table describes; finite
-// instants it does not are left NA and listed, 1-based, for the R layer.
+// instants it does not are left NA and listed (attribute "unresolved") for
+// the R layer.
 SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday) {
   const int f = kivund::checked_firstday(firstday);
   const double *seconds = kivund::checked_seconds(x);
@@ -171,13 +165,12 @@ SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday) {
   const R_xlen_t n = XLENGTH(x);
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
   const R_xlen_t unresolved = kivund::group_zoned_seconds(seconds, INTEGER(result), n, f, table);
-  SEXP positions = kivund::positions_of(n, unresolved, [&](R_xlen_t i) {
+  kivund::with_unresolved(result, n, unresolved, [&](R_xlen_t i) {
     int64_t local = 0;
     return std::isfinite(seconds[i]) && !kivund::zoned_day(table, seconds[i], &local);
   });
-  SEXP out = kivund::value_and_unresolved(result, positions);
   UNPROTECT(1);
-  return out;
+  return result;
 }
 
 // Weeks of the dates a POSIXlt holds in its fields (day of the month, month
@@ -212,7 +205,8 @@ SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday) {
 // The instant of local midnight starting each day (a Date's day count) in
 // the zone: the one second t with t + offset(t) = 86400 * day. Days whose
 // midnight the clocks skip or repeat, or that lie near no part of the span,
-// are left NA and listed, 1-based, for the R layer; missing days stay NA.
+// are left NA and listed (attribute "unresolved") for the R layer; missing
+// days stay NA.
 SEXP zoned_midnights(SEXP days, SEXP zone) {
   if (TYPEOF(days) != REALSXP)
     kivund::internal_error("INTERNAL ERROR: zoned_midnights takes double day counts.");
@@ -226,11 +220,10 @@ SEXP zoned_midnights(SEXP days, SEXP zone) {
     instants[i] = kivund::zoned_midnight(table, day[i]);
     if (ISNAN(instants[i]) && !ISNAN(day[i])) ++unresolved;
   }
-  SEXP positions = kivund::positions_of(
-      n, unresolved, [&](R_xlen_t i) { return ISNAN(instants[i]) && !ISNAN(day[i]); });
-  SEXP out = kivund::value_and_unresolved(result, positions);
+  kivund::with_unresolved(result, n, unresolved,
+                          [&](R_xlen_t i) { return ISNAN(instants[i]) && !ISNAN(day[i]); });
   UNPROTECT(1);
-  return out;
+  return result;
 }
 
 }  // extern "C"
