@@ -101,6 +101,26 @@ inline double zoned_midnight(const ZoneTable &zone, double day) {
   return count == 1 ? found : NA_REAL;
 }
 
+// The day numbers of the first of each month of the POSIXlt years (from
+// 1900) month_table_first_year onwards, the years nearly every POSIXlt
+// holds; other years take the calendar arithmetic.
+constexpr int month_table_first_year = -100;
+constexpr int month_table_years = 401;
+
+const int *month_starts() {
+  static int starts[12 * month_table_years];
+  static bool filled = false;
+  if (!filled) {
+    for (int row = 0; row < month_table_years; ++row) {
+      for (int m = 0; m < 12; ++m)
+        starts[12 * row + m] =
+            static_cast<int>(days_from_civil(1900 + month_table_first_year + row, m + 1, 1));
+    }
+    filled = true;
+  }
+  return starts;
+}
+
 // `value` (protected by the caller) with the positions (1-based, doubles so
 // that long vectors fit) of the `count` elements for which `missed` holds as
 // its attribute "unresolved", when there are any. The value itself is what
@@ -184,19 +204,29 @@ SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday) {
     kivund::internal_error("INTERNAL ERROR: group_posixlt_dates takes three integer fields of one length.");
   const int *day_of_month = INTEGER_RO(mday), *month = INTEGER_RO(mon), *years = INTEGER_RO(year);
   const R_xlen_t n = XLENGTH(mday);
-  const double first = static_cast<double>(f);
+  const int *starts = kivund::month_starts();
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
   int *weeks = INTEGER(result);
   for (R_xlen_t i = 0; i < n; ++i) {
     const int d = day_of_month[i], m = month[i], y = years[i];
-    if (d == NA_INTEGER || m == NA_INTEGER || y == NA_INTEGER || d < -1000000 || d > 1000000) {
+    // NA is INT_MIN: out of every range below.
+    if (d < -1000000 || d > 1000000) {
       weeks[i] = NA_INTEGER;
       continue;
     }
-    const int64_t carried = kivund::floor_div(m, 12);
-    const int64_t day = kivund::days_from_civil(int64_t{y} + 1900 + carried,
-                                                static_cast<int>(m - 12 * carried) + 1, 1) + d - 1;
-    weeks[i] = kivund::week_from_day_double(static_cast<double>(day), first);
+    const unsigned row = static_cast<unsigned>(y) - static_cast<unsigned>(kivund::month_table_first_year);
+    int64_t day;
+    if (row < static_cast<unsigned>(kivund::month_table_years) && static_cast<unsigned>(m) < 12u) {
+      day = starts[12 * row + static_cast<unsigned>(m)] + int64_t{d} - 1;
+    } else if (m == NA_INTEGER || y == NA_INTEGER) {
+      weeks[i] = NA_INTEGER;
+      continue;
+    } else {
+      const int64_t carried = kivund::floor_div(m, 12);
+      day = kivund::days_from_civil(int64_t{y} + 1900 + carried,
+                                    static_cast<int>(m - 12 * carried) + 1, 1) + d - 1;
+    }
+    weeks[i] = kivund::week_from_day_double(static_cast<double>(day), f);
   }
   UNPROTECT(1);
   return result;

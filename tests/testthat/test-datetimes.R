@@ -162,6 +162,7 @@ test_that("POSIXlt fields are read as R reads them into Dates, out-of-range fiel
   x <- as.POSIXlt(.POSIXct(c(a = 0, b = 1e9, c = -3e9, d = 4e9, e = 5e9, f = NA), tz = "Asia/Kathmandu"))
   x$mday <- c(1L, 40L, -5L, 1000000L, 1000001L, 3L)
   x$mon <- c(0L, -1L, 13L, -25L, 2L, 2L)
+  x$year[5] <- 3000L  # the year 4900
   x$year[2] <- 99L
   x$mon[6] <- NA
   for (make in list(as_isoweek, as_epiweek, function(d) as_yearweek(d, "Fri"))) {
