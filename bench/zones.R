@@ -4,11 +4,11 @@
 #   Rscript bench/zones.R [N] [ROUNDS] [cpu]
 #
 # Run with kivund on the library path (bench/run installs the source tree
-# first). For each zone and span, N random instants; kivund's UTC road and
-# its zoned road run ROUNDS times in a fresh random order each round, the
-# peers fewer times (they take hundreds of milliseconds to seconds); the
-# tables give the medians. A peer that is not installed is skipped and
-# named. The first call in a zone also learns the zone's offsets; that
+# first). For each zone and span, N random instants; kivund's UTC road, its
+# zoned road and the same instants as POSIXlt run ROUNDS times in a fresh
+# random order each round, the peers fewer times (they take hundreds of
+# milliseconds to seconds); the tables give the medians. A peer that is not
+# installed is skipped and named. The first call in a zone also learns the zone's offsets; that
 # one-off cost is timed apart, on an emptied cache. With a third argument
 # "cpu", every time is the processor time of R's process rather than the
 # time on the clock, for machines that other work keeps busy.
@@ -60,8 +60,10 @@ for (i in seq_len(nrow(cases))) {
   # Processor time is counted in milliseconds: each timing of kivund's
   # roads makes `calls` calls.
   calls <- if (cpu) 20L else 1L
+  fields <- as.POSIXlt(local)
   ours <- time_rounds(list(utc = function() for (k in seq_len(calls)) as_isoweek(utc),
-                           zoned = function() for (k in seq_len(calls)) as_isoweek(local)),
+                           zoned = function() for (k in seq_len(calls)) as_isoweek(local),
+                           posixlt = function() for (k in seq_len(calls)) as_isoweek(fields)),
                       rounds, cpu) / calls
   peers <- list()
   if (peers_installed[["lubridate"]]) {
@@ -77,7 +79,8 @@ for (i in seq_len(nrow(cases))) {
   rows[[i]] <- data.frame(
     zone = zone, span = sprintf("%s to %s", substr(cases$from[i], 1, 4), substr(cases$to[i], 1, 4)),
     utc_ms = ours[["utc"]] * 1e3, zoned_ms = ours[["zoned"]] * 1e3,
-    ratio = ours[["zoned"]] / ours[["utc"]], first_call_ms = first_call * 1e3,
+    ratio = ours[["zoned"]] / ours[["utc"]], posixlt_ms = ours[["posixlt"]] * 1e3,
+    posixlt_ratio = ours[["posixlt"]] / ours[["utc"]], first_call_ms = first_call * 1e3,
     lubridate_ms = if ("lubridate" %in% names(theirs)) theirs[["lubridate"]] * 1e3 else NA,
     clock_ms = if ("clock" %in% names(theirs)) theirs[["clock"]] * 1e3 else NA
   )
@@ -88,4 +91,5 @@ table[numeric_columns] <- lapply(table[numeric_columns], function(v) round(v, 2)
 cat(sprintf("n = %.0f, %d rounds (%d for peers), R %s, %s time\n\n", n, rounds, peer_rounds,
             getRversion(), if (cpu) "processor" else "clock"))
 print(table, row.names = FALSE)
-cat(sprintf("\nzoned / UTC: at most %.2f (target 3)\n", max(table$ratio)))
+cat(sprintf("\nzoned / UTC: at most %.2f; POSIXlt / UTC: at most %.2f (target 3)\n",
+            max(table$ratio), max(table$posixlt_ratio)))
