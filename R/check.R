@@ -119,3 +119,16 @@ describe_value <- function(x) {
   if (is.atomic(x) && !is.object(x) && length(x) == 1L) return(paste0("`", quote_value(x), "`"))
   describe_class(x)
 }
+
+# A time-zone name, or "" for the session's zone. Whether R knows the zone
+# is R's to say, as for any date-time.
+check_zone <- function(tz, arg = "tz") {
+  if (!is.character(tz) || length(tz) != 1L || is.na(tz)) {
+    abort_argument(
+      bullets(sprintf("`%s` must be a time-zone name, not %s.", arg, describe_value(tz)),
+              i = "Write \"Europe/London\", say, or \"\" for the session's zone."),
+      arg
+    )
+  }
+  tz
+}

@@ -16,9 +16,19 @@ weeks_from_posixct <- function(x, template, ...) {
   keep_names(new_weeks(posixct_week_indices(x, week_firstday(template)), template), x)
 }
 
+# A POSIXlt holds its local date in its fields, read natively where they
+# are the plain integer vectors of one length that R makes; any other
+# POSIXlt goes through as.Date(), which reads it the same way.
 weeks_from_posixlt <- function(x, template, ...) {
   check_dots_unused(..., input = x)
-  keep_names(native_group_dates(as.Date(x), template), x)
+  fields <- unclass(x)
+  n <- length(fields$year)
+  plain <- length(fields) >= 9L && is.integer(fields$mday) && is.integer(fields$mon) &&
+    is.integer(fields$year) && length(fields$mday) == n && length(fields$mon) == n &&
+    length(fields$isdst) == n
+  if (!plain) return(keep_names(native_group_dates(as.Date(x), template), x))
+  indices <- native_group_posixlt_dates(fields$mday, fields$mon, fields$year, week_firstday(template))
+  keep_names(new_weeks(indices, template), x)
 }
 
 # Text is read as dates and ISO 8601 week labels, or in the layout
@@ -117,40 +127,42 @@ utc_zones <- c("UTC", "GMT", "Etc/UTC", "Etc/GMT", "Etc/Universal", "Etc/Zulu", 
 # The calendar date of each instant in the object's own time zone (the
 # session's where it has none), grouped into weeks.
 posixct_week_indices <- function(x, firstday) {
-  tz <- attr(x, "tzone")
-  tz <- if (is.null(tz) || is.na(tz[1])) "" else tz[1]
+  tz <- posixct_zone(x)
   # The routines read the numbers and ignore the attributes, so a double
   # POSIXct goes in as it is, uncopied.
   seconds <- if (is.double(x)) x else as.double(x)
   if (tz %in% utc_zones) return(native_group_utc_seconds(seconds, firstday))
 
-  # The zone's offset is read from the time-zone database at the first and
-  # last second of every UTC day the data touch; where the two agree, it
-  # holds all day. Only the instants on days when the offset changes, and
-  # data so sparse that a table of days would cost more, go through POSIXlt
-  # one by one.
-  span <- native_utc_day_span(seconds)
-  n_days <- if (length(span)) span[2] - span[1] + 1 else 0
-  if (n_days == 0 || n_days > length(seconds) / 2) {
-    return(posixlt_week_indices(seconds, tz, firstday))
+  # The zone's offsets as learnt so far (zones.R) answer most calls whole;
+  # the instants they do not cover are answered once the table covers their
+  # days, and those beyond its window through POSIXlt one by one.
+  table <- zone_table(tz)
+  if (zone_table_days(table) == 0) {
+    # Nothing learnt yet: learn the data's span before the first pass.
+    span <- native_utc_day_span(seconds)
+    if (length(span)) table <- zone_table_covering(tz, table, span[1], span[2])
   }
-  days <- seq(span[1], span[2])
-  opening <- zone_offsets(days * 86400, tz)
-  closing <- zone_offsets(days * 86400 + 86399, tz)
-  grouped <- native_group_local_seconds(seconds, span[1], opening, closing, firstday)
-  weeks <- grouped$weeks
-  unresolved <- grouped$unresolved
-  if (length(unresolved)) {
-    weeks[unresolved] <- posixlt_week_indices(as.vector(seconds)[unresolved], tz, firstday)
+  weeks <- native_group_zoned_seconds(seconds, table, firstday)
+  unresolved <- attr(weeks, "unresolved")
+  if (is.null(unresolved)) return(weeks)
+  attr(weeks, "unresolved") <- NULL
+  rest <- as.vector(seconds)[unresolved]
+  span <- native_utc_day_span(rest)
+  table <- zone_table_covering(tz, table, span[1], span[2])
+  regrouped <- native_group_zoned_seconds(rest, table, firstday)
+  beyond <- attr(regrouped, "unresolved")
+  weeks[unresolved] <- as.vector(regrouped)
+  if (length(beyond)) {
+    weeks[unresolved[beyond]] <- posixlt_week_indices(rest[beyond], tz, firstday)
   }
   weeks
 }
 
-# Seconds by which the zone's wall clock is ahead of UTC at each instant.
-zone_offsets <- function(instants, tz) {
-  local <- as.POSIXlt(.POSIXct(instants, tz = "UTC"), tz = tz)
-  wall <- unclass(as.Date(local)) * 86400 + local$hour * 3600 + local$min * 60 + local$sec
-  wall - instants
+# The zone a POSIXct vector is shown in: its `tzone` attribute, or "" (the
+# session's zone) where it has none.
+posixct_zone <- function(x) {
+  tz <- attr(x, "tzone")
+  if (is.null(tz) || is.na(tz[1])) "" else tz[1]
 }
 
 posixlt_week_indices <- function(seconds, tz, firstday) {

@@ -99,12 +99,21 @@ native_group_utc_seconds <- function(seconds, firstday) {
 # finite.
 native_utc_day_span <- function(seconds) .Call(C_utc_day_span, seconds)
 
-# list(weeks, unresolved): weeks from the zone's offsets at the opening and
-# closing second of each UTC day, and the positions of the instants on
-# days whose offset changes.
-native_group_local_seconds <- function(seconds, first_utc_day, opening, closing, firstday) {
-  grouped <- .Call(C_group_local_seconds, seconds, first_utc_day, opening, closing, firstday)
-  list(weeks = grouped[[1L]], unresolved = grouped[[2L]])
+# The week of each instant the zone table (zones.R) describes; where some
+# finite instants lie outside it, their positions are the attribute
+# "unresolved" (unresolved() takes it off).
+native_group_zoned_seconds <- function(seconds, zone, firstday) {
+  .Call(C_group_zoned_seconds, seconds, zone, firstday)
+}
+
+# The instant of each day's local midnight; the positions of the days the
+# table cannot answer (outside its span, or a midnight the clocks skip or
+# repeat) are the attribute "unresolved".
+native_zoned_midnights <- function(days, zone) .Call(C_zoned_midnights, days, zone)
+
+# Weeks of the dates in a POSIXlt's integer fields mday, mon and year.
+native_group_posixlt_dates <- function(mday, mon, year, firstday) {
+  .Call(C_group_posixlt_dates, mday, mon, year, firstday)
 }
 
 # Labels in a layout of %G, %V and text (layouts.R checks the layout).

@@ -5,27 +5,45 @@
 #' `week_start()` is the week's first day (the same as `as.Date()`), and
 #' `week_end()` its last.
 #'
+#' `as.POSIXct()` and `as.POSIXlt()` give each week's first instant:
+#' midnight starting its first day in the time zone `tz`, by default the
+#' session's, as `as.POSIXct("2021-01-04")` reads a date. (Base R's
+#' `as.POSIXct()` of a Date gives midnight UTC instead; write `tz = "UTC"`
+#' for that.) On a day whose clocks skip midnight (they go from 23:59:59 to
+#' 01:00 in America/Santiago on 2020-09-06), the instant is the one R gives
+#' for the day's text, `as.POSIXct("2020-09-06", tz = "America/Santiago")`,
+#' which shows as 23:00 the evening before, in the week before; a repeated
+#' midnight is the earlier of the two. Where R has no instant for such a
+#' day, the error is of class `kivund_error_no_midnight`. On every other day
+#' `as_isoweek(as.POSIXct(w, tz = tz))` is `w` again.
+#'
 #' For every date, the `week_year()` and `week_number()` of its ISO week are
 #' `lubridate::isoyear()` and `lubridate::isoweek()`, and of its epi week
 #' `lubridate::epiyear()` and `lubridate::epiweek()`.
 #'
 #' @param x A week vector.
-#' @param ... Unused; for the `as.Date()` generic.
+#' @param tz A time-zone name, or `""` (the default) for the session's zone.
+#' @param ... Unused; for the `as.Date()`, `as.POSIXct()` and `as.POSIXlt()`
+#'   generics.
 #' @return `week_year()`, `week_number()`: integer vectors. `week_start()`,
 #'   `week_end()`, `as.Date()`: `Date` vectors (stored as doubles, as base
-#'   R's own). Names are kept.
+#'   R's own). `as.POSIXct()`: a `POSIXct` vector in zone `tz`;
+#'   `as.POSIXlt()`: the same as `POSIXlt`. Names are kept.
 #' @examples
 #' w <- as_isoweek(as.Date("2021-01-01"))
 #' week_year(w)
 #' week_number(w)
 #' week_start(w)
 #' week_end(w)
+#' as.POSIXct(w, tz = "America/New_York")
 #' @usage
 #' week_year(x)
 #' week_number(x)
 #' week_start(x)
 #' week_end(x)
 #' \method{as.Date}{kivund_isoweek}(x, ...)
+#' \method{as.POSIXct}{kivund_isoweek}(x, tz = "", ...)
+#' \method{as.POSIXlt}{kivund_isoweek}(x, tz = "", ...)
 #' @evalRd week_rd_aliases("week-parts")
 #' @name week-parts
 NULL

@@ -10,7 +10,7 @@
 week_methods <- data.frame(
   generic = c(
     "format", "as.character", "print", "mtfrm", "as.vector",
-    "as.Date",
+    "as.Date", "as.POSIXct", "as.POSIXlt",
     "[", "[[", "[<-", "[[<-", "length<-", "c", "rep", "unique", "as.list", "as.data.frame",
     "cut",
     "Ops", "Math", "diff",
@@ -19,7 +19,7 @@ week_methods <- data.frame(
   ),
   fun = c(
     "format_week", "as_character_week", "print_week", "mtfrm_week", "as_vector_week",
-    "as_date_week",
+    "as_date_week", "as_posixct_week", "as_posixlt_week",
     "subset_week", "subset2_week", "subassign_week", "subassign2_week", "length_assign_week",
     "combine_week", "rep_week", "unique_week", "as_list_week", "as_data_frame_week",
     "cut_week",
@@ -29,7 +29,7 @@ week_methods <- data.frame(
   ),
   page = c(
     rep("week-labels", 3L), rep("week-sets", 2L),
-    "week-parts",
+    rep("week-parts", 3L),
     rep("week-vectors", 11L),
     rep("week-arithmetic", 3L),
     rep("week-summaries", 5L),

@@ -13,6 +13,8 @@ week_number(x)
 week_start(x)
 week_end(x)
 \method{as.Date}{kivund_isoweek}(x, ...)
+\method{as.POSIXct}{kivund_isoweek}(x, tz = "", ...)
+\method{as.POSIXlt}{kivund_isoweek}(x, tz = "", ...)
 
 week_year(x)
 
@@ -25,12 +27,16 @@ week_end(x)
 \arguments{
 \item{x}{A week vector.}
 
-\item{...}{Unused; for the \code{as.Date()} generic.}
+\item{tz}{A time-zone name, or \code{""} (the default) for the session's zone.}
+
+\item{...}{Unused; for the \code{as.Date()}, \code{as.POSIXct()} and \code{as.POSIXlt()}
+generics.}
 }
 \value{
 \code{week_year()}, \code{week_number()}: integer vectors. \code{week_start()},
 \code{week_end()}, \code{as.Date()}: \code{Date} vectors (stored as doubles, as base
-R's own). Names are kept.
+R's own). \code{as.POSIXct()}: a \code{POSIXct} vector in zone \code{tz};
+\code{as.POSIXlt()}: the same as \code{POSIXlt}. Names are kept.
 }
 \description{
 \code{week_year()} and \code{week_number()} are the two parts of a week's label:
@@ -39,6 +45,18 @@ the year that holds its fourth day and its number within that year.
 \code{week_end()} its last.
 }
 \details{
+\code{as.POSIXct()} and \code{as.POSIXlt()} give each week's first instant:
+midnight starting its first day in the time zone \code{tz}, by default the
+session's, as \code{as.POSIXct("2021-01-04")} reads a date. (Base R's
+\code{as.POSIXct()} of a Date gives midnight UTC instead; write \code{tz = "UTC"}
+for that.) On a day whose clocks skip midnight (they go from 23:59:59 to
+01:00 in America/Santiago on 2020-09-06), the instant is the one R gives
+for the day's text, \code{as.POSIXct("2020-09-06", tz = "America/Santiago")},
+which shows as 23:00 the evening before, in the week before; a repeated
+midnight is the earlier of the two. Where R has no instant for such a
+day, the error is of class \code{kivund_error_no_midnight}. On every other day
+\code{as_isoweek(as.POSIXct(w, tz = tz))} is \code{w} again.
+
 For every date, the \code{week_year()} and \code{week_number()} of its ISO week are
 \code{lubridate::isoyear()} and \code{lubridate::isoweek()}, and of its epi week
 \code{lubridate::epiyear()} and \code{lubridate::epiweek()}.
@@ -49,7 +67,14 @@ week_year(w)
 week_number(w)
 week_start(w)
 week_end(w)
+as.POSIXct(w, tz = "America/New_York")
 }
 \alias{as.Date.kivund_isoweek}
 \alias{as.Date.kivund_epiweek}
 \alias{as.Date.kivund_yearweek}
+\alias{as.POSIXct.kivund_isoweek}
+\alias{as.POSIXct.kivund_epiweek}
+\alias{as.POSIXct.kivund_yearweek}
+\alias{as.POSIXlt.kivund_isoweek}
+\alias{as.POSIXlt.kivund_epiweek}
+\alias{as.POSIXlt.kivund_yearweek}

@@ -159,9 +159,37 @@ verify_posixct <- function(x, make) function(w) {
 }
 
 zones <- c("UTC", "America/New_York", "Europe/London", "Asia/Kathmandu", "Pacific/Chatham", "")
+random_zone <- function() {
+  switch(sample(3, 1), sample(zones, 1), sample(OlsonNames(), 1),
+         sample(c("EST", "EST5EDT", "Africa/Casablanca", "Australia/Lord_Howe"), 1))
+}
+
+# Instants of every kind: any time from 1600 to 2400 (past the span whose
+# offsets are learnt), whole seconds either side of whole hours (where
+# offsets change), fractions, and the non-finite.
+random_instants <- function(n) {
+  hours <- round(runif(n, -3e9, 4e9) / 3600) * 3600
+  seconds <- switch(sample(3, 1), runif(n, -1.2e10, 1.3e10),
+                    hours + sample(c(-3601, -1, -0.5, 0, 0.25, 1, 1799, 3600), n, TRUE),
+                    runif(n, -3e9, 4e9))
+  c(seconds, sample(c(NA, NaN, Inf, -Inf, 1e15, -1e15), 2))
+}
+
+# Each week's first instant in the zone is what R reads from its first
+# day's text there; where R has none, the call raised a classed error.
+verify_instants <- function(w, tz) function(value) {
+  expected <- as.POSIXct(format(week_start(w)), tz = tz, format = "%Y-%m-%d")
+  if (inherits(value, "kivund_error_no_midnight")) {
+    if (!is.na(week_start(w)[value$position]) && is.na(expected[value$position])) return(NULL)
+    return("no-midnight error for a day R places")
+  }
+  if (!identical(value, expected)) return("week start at the wrong instant")
+  NULL
+}
 routines <- c("format_week_labels", "format_week_layout", "parse_week_text", "week_label_part",
               "make_weeks",
-              "shift_weeks", "group_utc_seconds", "utc_day_span", "group_local_seconds",
+              "shift_weeks", "group_utc_seconds", "utc_day_span", "group_zoned_seconds",
+              "zoned_midnights", "group_posixlt_dates",
               "as_grouped_week_from_plain_date")
 for (i in seq_len(calls)) {
   n <- if (runif(1) < 0.02) sample(1000:3000, 1) else sample(0:20, 1)
@@ -200,11 +228,14 @@ for (i in seq_len(calls)) {
       })
     },
     posixct = {
-      tz <- sample(zones, 1)
-      seconds <- c(runif(n, -5e9, 5e9), sample(c(NA, Inf, -1e15, 1e15, 0.5, -0.5), 2))
-      x <- .POSIXct(seconds, tz = tz)
+      tz <- random_zone()
+      x <- .POSIXct(random_instants(n), tz = tz)
       make <- sample(list(as_isoweek, as_epiweek), 1)[[1]]
       run("posixct", function() make(x), list(x = x), verify_posixct(x, make))
+      w <- make(x)
+      run("week instants", function() {
+        tryCatch(as.POSIXct(w, tz = tz), kivund_error_no_midnight = identity)
+      }, list(w = w, tz = tz), verify_instants(w, tz))
     },
     native = {
       routine <- sample(routines, 1)

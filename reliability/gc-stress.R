@@ -49,6 +49,7 @@ test_that("the public functions give the same results under gctorture", {
     list(w, format(w), as_yearweek(w, "wed"), make_isoweek(c(2020, 2021), c(53, 1)),
          week_year(w), week_number(w), week_start(w), week_end(w), w + 1L, w[2] - w[1],
          w >= "2021-W01", as_isoweek(x), as_isoweek(.POSIXct(c(0, 1.6e9), tz = "UTC")),
+         as_epiweek(as.POSIXlt(x)), as.POSIXct(w, tz = "America/New_York"),
          tryCatch(as_isoweek("2021-W53"), error = conditionMessage),
          format(w, format = "W%V %G"), as_epiweek(c("202053", NA), format = "%G%V"))
   }

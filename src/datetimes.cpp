@@ -1,7 +1,7 @@
 // Date-times (seconds since 1970-01-01 00:00 UTC) grouped into weeks by
 // their calendar date: in UTC by arithmetic alone, in other zones with the
-// UTC offsets that the R layer reads from the time-zone database once per
-// UTC day.
+// zone's offsets as the R layer learns them from R itself (a zone table);
+// and back, each local midnight as an instant.
 //
 // The calendar date of an instant s whose zone is `offset` seconds ahead of
 // UTC is floor((floor(s) + offset) / 86400): whole seconds first, as R's
@@ -10,11 +10,14 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
+#include "calendar.h"
 #include "checked_result.h"
 #include "kivund.h"
 #include "week_arith.h"
 #include "week_kernels.h"
+#include "zone_table.h"
 
 namespace kivund {
 namespace {
@@ -28,6 +31,112 @@ inline double utc_day(double seconds) { return std::floor(std::floor(seconds) / 
 const double *checked_seconds(SEXP x) {
   if (TYPEOF(x) != REALSXP) kivund::internal_error("INTERNAL ERROR: date-times must be double-stored here.");
   return REAL_RO(x);
+}
+
+}  // namespace
+}  // namespace kivund
+
+namespace kivund {
+namespace {
+
+// Only a bug in the R layer can give a malformed table; checking it here
+// keeps every index and sum below in range.
+ZoneTable checked_zone(SEXP zone) {
+  if (TYPEOF(zone) != VECSXP || XLENGTH(zone) != 3)
+    internal_error("INTERNAL ERROR: a zone table must be a list of three vectors.");
+  SEXP first = VECTOR_ELT(zone, 0), day_kinds = VECTOR_ELT(zone, 1), kinds = VECTOR_ELT(zone, 2);
+  if (TYPEOF(first) != REALSXP || XLENGTH(first) != 1 || TYPEOF(day_kinds) != RAWSXP ||
+      XLENGTH(day_kinds) % 2 != 0 || TYPEOF(kinds) != INTSXP || XLENGTH(kinds) % 3 != 0)
+    internal_error("INTERNAL ERROR: a zone table holds vectors of the wrong types.");
+  const double day0 = REAL_RO(first)[0];
+  if (!(std::fabs(day0) < 1e8 && day0 == std::floor(day0)))
+    internal_error("INTERNAL ERROR: a zone table starts on no whole day.");
+  const R_xlen_t n_kinds = XLENGTH(kinds) / 3;
+  // Freed by R when the routine returns.
+  double *values = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(4 * n_kinds + 1), sizeof(double)));
+  const ZoneTable table{static_cast<int64_t>(day0), XLENGTH(day_kinds) / 2, RAW(day_kinds),
+                        INTEGER_RO(kinds), values};
+  for (R_xlen_t k = 0; k < n_kinds; ++k) {
+    const int *kind = table.kinds + 3 * k;
+    if (kind[0] < unknown_day || kind[0] > 86400 || kind[1] <= -86400 || kind[1] >= 86400 ||
+        kind[2] <= -86400 || kind[2] >= 86400)
+      internal_error("INTERNAL ERROR: a zone table describes a day out of range.");
+    for (int j = 0; j < 3; ++j) values[4 * k + j] = kind[j];
+    values[4 * k + 3] = 0.0;
+  }
+  for (R_xlen_t d = 0; d < table.days; ++d) {
+    if ((table.day_kinds[2 * d] | (table.day_kinds[2 * d + 1] << 8)) >= n_kinds)
+      internal_error("INTERNAL ERROR: a zone table names a kind of day it lacks.");
+  }
+  return table;
+}
+
+// The instant whose local time is midnight starting `day` (a Date's day
+// count): the one second t with t + offset(t) = 86400 * day. Offsets stay
+// within a day, so t lies on the UTC day before, of or after `day`; each
+// part of those days with one offset gives a candidate, which counts when it
+// falls in that part. NA unless exactly one does (the clocks skip or repeat
+// midnight) or when the table does not describe all three days.
+inline double zoned_midnight(const ZoneTable &zone, double day) {
+  const double d = day - static_cast<double>(zone.first_day);
+  if (!(d >= 1 && d + 2 <= static_cast<double>(zone.days) && day == std::floor(day))) return NA_REAL;
+  const int64_t wall = 86400 * static_cast<int64_t>(day);
+  double found = NA_REAL;
+  int count = 0;
+  for (int64_t u = static_cast<int64_t>(d) - 1; u <= static_cast<int64_t>(d) + 1; ++u) {
+    const int *entry = day_kind(zone, u);
+    if (entry[0] == unknown_day) return NA_REAL;
+    const int64_t start = 86400 * (zone.first_day + u);
+    const int64_t before = wall - entry[1] - start;  // second of day u, at the first offset
+    if (before >= 0 && before < entry[0]) {
+      found = static_cast<double>(start + before);
+      ++count;
+    }
+    const int64_t after = wall - entry[2] - start;
+    if (after >= entry[0] && after < 86400) {
+      found = static_cast<double>(start + after);
+      ++count;
+    }
+  }
+  return count == 1 ? found : NA_REAL;
+}
+
+// The day numbers of the first of each month of the POSIXlt years (from
+// 1900) month_table_first_year onwards, the years nearly every POSIXlt
+// holds; other years take the calendar arithmetic.
+constexpr int month_table_first_year = -100;
+constexpr int month_table_years = 401;
+
+const int *month_starts() {
+  static int starts[12 * month_table_years];
+  static bool filled = false;
+  if (!filled) {
+    for (int row = 0; row < month_table_years; ++row) {
+      for (int m = 0; m < 12; ++m)
+        starts[12 * row + m] =
+            static_cast<int>(days_from_civil(1900 + month_table_first_year + row, m + 1, 1));
+    }
+    filled = true;
+  }
+  return starts;
+}
+
+// `value` (protected by the caller) with the positions (1-based, doubles so
+// that long vectors fit) of the `count` elements for which `missed` holds as
+// its attribute "unresolved", when there are any. The value itself is what
+// the routine returns, so that R can dress it as weeks without a copy.
+template <typename Missed>
+SEXP with_unresolved(SEXP value, R_xlen_t n, R_xlen_t count, Missed missed) {
+  if (count == 0) return value;
+  SEXP positions = PROTECT(Rf_allocVector(REALSXP, count));
+  double *at = REAL(positions);
+  R_xlen_t next = 0;
+  for (R_xlen_t i = 0; i < n && next < count; ++i) {
+    if (missed(i)) at[next++] = static_cast<double>(i + 1);
+  }
+  Rf_setAttrib(value, Rf_install("unresolved"), positions);
+  UNPROTECT(1);
+  return value;
 }
 
 }  // namespace
@@ -66,64 +175,85 @@ SEXP utc_day_span(SEXP x) {
   return span;
 }
 
-// `opening` and `closing` hold, for each UTC day from `first_utc_day` on, the
-// zone's offset at the day's first and last second. Where the two agree the
-// offset holds all day; instants on other days (a change of offset) are
-// left NA and listed, 1-based, for the R layer to convert one by one.
-SEXP group_local_seconds(SEXP x, SEXP first_utc_day, SEXP opening, SEXP closing,
-                         SEXP firstday) {
+// Week of the local day of each instant the zone table describes; finite
+// instants it does not are left NA and listed (attribute "unresolved") for
+// the R layer.
+SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday) {
   const int f = kivund::checked_firstday(firstday);
   const double *seconds = kivund::checked_seconds(x);
-  if (TYPEOF(first_utc_day) != REALSXP || XLENGTH(first_utc_day) != 1 || TYPEOF(opening) != REALSXP ||
-      TYPEOF(closing) != REALSXP || XLENGTH(opening) != XLENGTH(closing))
-    kivund::internal_error("INTERNAL ERROR: group_local_seconds called with a malformed offset table.");
-  const double day0 = REAL_RO(first_utc_day)[0];
-  const double *open_offset = REAL_RO(opening);
-  const double *close_offset = REAL_RO(closing);
-  const R_xlen_t days = XLENGTH(opening);
+  const kivund::ZoneTable table = kivund::checked_zone(zone);
   const R_xlen_t n = XLENGTH(x);
-  const double first = static_cast<double>(f);
+  SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
+  const R_xlen_t unresolved = kivund::group_zoned_seconds(seconds, INTEGER(result), n, f, table);
+  kivund::with_unresolved(result, n, unresolved, [&](R_xlen_t i) {
+    int64_t local = 0;
+    return std::isfinite(seconds[i]) && !kivund::zoned_day(table, seconds[i], &local);
+  });
+  UNPROTECT(1);
+  return result;
+}
 
+// Weeks of the dates a POSIXlt holds in its fields (day of the month, month
+// from 0, year from 1900; as many of each), as R's own conversion to Date
+// reads them: months and days beyond their ranges carry over, and a day of
+// the month beyond a million, or any NA, gives NA.
+SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday) {
+  const int f = kivund::checked_firstday(firstday);
+  if (TYPEOF(mday) != INTSXP || TYPEOF(mon) != INTSXP || TYPEOF(year) != INTSXP ||
+      XLENGTH(mon) != XLENGTH(mday) || XLENGTH(year) != XLENGTH(mday))
+    kivund::internal_error("INTERNAL ERROR: group_posixlt_dates takes three integer fields of one length.");
+  const int *day_of_month = INTEGER_RO(mday), *month = INTEGER_RO(mon), *years = INTEGER_RO(year);
+  const R_xlen_t n = XLENGTH(mday);
+  const int *starts = kivund::month_starts();
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
   int *weeks = INTEGER(result);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const int d = day_of_month[i], m = month[i], y = years[i];
+    // NA is INT_MIN: out of every range below.
+    if (d < -1000000 || d > 1000000) {
+      weeks[i] = NA_INTEGER;
+      continue;
+    }
+    const unsigned row = static_cast<unsigned>(y) - static_cast<unsigned>(kivund::month_table_first_year);
+    int64_t day;
+    if (row < static_cast<unsigned>(kivund::month_table_years) && static_cast<unsigned>(m) < 12u) {
+      day = starts[12 * row + static_cast<unsigned>(m)] + int64_t{d} - 1;
+    } else if (m == NA_INTEGER || y == NA_INTEGER) {
+      weeks[i] = NA_INTEGER;
+      continue;
+    } else {
+      const int64_t carried = kivund::floor_div(m, 12);
+      day = kivund::days_from_civil(int64_t{y} + 1900 + carried,
+                                    static_cast<int>(m - 12 * carried) + 1, 1) + d - 1;
+    }
+    weeks[i] = kivund::week_from_day_double(static_cast<double>(day), f);
+  }
+  UNPROTECT(1);
+  return result;
+}
+
+// The instant of local midnight starting each day (a Date's day count) in
+// the zone: the one second t with t + offset(t) = 86400 * day. Days whose
+// midnight the clocks skip or repeat, or that lie near no part of the span,
+// are left NA and listed (attribute "unresolved") for the R layer; missing
+// days stay NA.
+SEXP zoned_midnights(SEXP days, SEXP zone) {
+  if (TYPEOF(days) != REALSXP)
+    kivund::internal_error("INTERNAL ERROR: zoned_midnights takes double day counts.");
+  const kivund::ZoneTable table = kivund::checked_zone(zone);
+  const double *day = REAL_RO(days);
+  const R_xlen_t n = XLENGTH(days);
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
+  double *instants = REAL(result);
   R_xlen_t unresolved = 0;
   for (R_xlen_t i = 0; i < n; ++i) {
-    const double s = seconds[i];
-    weeks[i] = NA_INTEGER;
-    if (!std::isfinite(s)) continue;
-    const double slot = kivund::utc_day(s) - day0;
-    if (!(slot >= 0 && slot < static_cast<double>(days))) {
-      ++unresolved;
-      continue;
-    }
-    const R_xlen_t k = static_cast<R_xlen_t>(slot);
-    if (open_offset[k] != close_offset[k]) {
-      ++unresolved;
-      continue;
-    }
-    const double local_day = std::floor((std::floor(s) + open_offset[k]) / kivund::seconds_per_day);
-    weeks[i] = kivund::week_from_day_double(local_day, first);
+    instants[i] = kivund::zoned_midnight(table, day[i]);
+    if (ISNAN(instants[i]) && !ISNAN(day[i])) ++unresolved;
   }
-
-  SEXP positions = PROTECT(Rf_allocVector(REALSXP, unresolved));
-  double *at = REAL(positions);
-  R_xlen_t next = 0;
-  for (R_xlen_t i = 0; i < n && next < unresolved; ++i) {
-    const double s = seconds[i];
-    if (!std::isfinite(s)) continue;
-    const double slot = kivund::utc_day(s) - day0;
-    if (slot >= 0 && slot < static_cast<double>(days) &&
-        open_offset[static_cast<R_xlen_t>(slot)] == close_offset[static_cast<R_xlen_t>(slot)])
-      continue;
-    at[next++] = static_cast<double>(i + 1);
-  }
-
-  const char *names[] = {"weeks", "unresolved", ""};
-  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(out, 0, result);
-  SET_VECTOR_ELT(out, 1, positions);
-  UNPROTECT(3);
-  return out;
+  kivund::with_unresolved(result, n, unresolved,
+                          [&](R_xlen_t i) { return ISNAN(instants[i]) && !ISNAN(day[i]); });
+  UNPROTECT(1);
+  return result;
 }
 
 }  // extern "C"

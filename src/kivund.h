@@ -70,11 +70,16 @@ attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
 attribute_visible SEXP week_extremes(SEXP x, SEXP na_rm);
 
 // Date-times (datetimes.cpp): weeks of instants in UTC, the span of their
-// UTC days, and weeks of instants in a zone from its offsets per UTC day.
+// UTC days, and instants in a named zone.
 attribute_visible SEXP group_utc_seconds(SEXP x, SEXP firstday);
 attribute_visible SEXP utc_day_span(SEXP x);
-attribute_visible SEXP group_local_seconds(SEXP x, SEXP first_utc_day, SEXP opening,
-                                           SEXP closing, SEXP firstday);
+// Weeks of instants in a time zone, from the zone's offsets as the R layer
+// learns them (a zone table), and the instant of each day's local midnight;
+// both list the elements the table cannot answer.
+attribute_visible SEXP group_zoned_seconds(SEXP x, SEXP zone, SEXP firstday);
+attribute_visible SEXP zoned_midnights(SEXP days, SEXP zone);
+// Weeks of the dates in the fields of a POSIXlt.
+attribute_visible SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday);
 
 }
 

@@ -8,6 +8,8 @@
 
 #include "week_kernels.h"
 
+#include <cmath>
+
 #include "week_arith.h"
 
 #if defined(__SSE2__) && !defined(KIVUND_SCALAR_KERNELS)
@@ -86,10 +88,9 @@ inline __m128i group_double_pair(__m128d days, __m128d firstday,
   return select(narrow_mask(in_range), floored, _mm_set1_epi32(na_int));
 }
 
-// Two weeks of instants, as week_from_seconds() has them. Pairs with an
-// instant outside the range of 32-bit days, or a NaN, return false and are
-// left to the scalar formula.
-inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider, __m128i *weeks) {
+// The UTC days of two instants, as doubles, as week_from_seconds() has
+// them; false when either lies beyond 32-bit days or is NaN.
+inline bool utc_days_pair(__m128d seconds, __m128d *days) {
   const __m128d quotient = _mm_mul_pd(seconds, _mm_set1_pd(1.0 / 86400.0));
   const __m128d in_range = _mm_and_pd(_mm_cmpgt_pd(quotient, _mm_set1_pd(-2147483000.0)),
                                       _mm_cmplt_pd(quotient, _mm_set1_pd(2147483000.0)));
@@ -103,11 +104,70 @@ inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider
   const __m128d start = _mm_mul_pd(day, day_length);
   day = _mm_sub_pd(day, _mm_and_pd(_mm_cmpgt_pd(start, seconds), one));
   day = _mm_add_pd(day, _mm_and_pd(_mm_cmple_pd(_mm_add_pd(start, day_length), seconds), one));
+  *days = day;
+  return true;
+}
+
+// Two weeks of instants, as week_from_seconds() has them. Pairs with an
+// instant outside the range of 32-bit days, or a NaN, return false and are
+// left to the scalar formula.
+inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider, __m128i *weeks) {
+  __m128d day;
+  if (!utc_days_pair(seconds, &day)) return false;
   *weeks = divider.weeks(day);
   return true;
 }
 
+inline __m128d select_pd(__m128d mask, __m128d if_set, __m128d if_clear) {
+  return _mm_or_pd(_mm_and_pd(mask, if_set), _mm_andnot_pd(mask, if_clear));
+}
+
+// Two weeks of instants in a zone, as zoned_week() has them; false, leaving
+// the pair to it, when either instant's day is outside the table or left to
+// the R layer. Every bound is a whole number of seconds, so comparing s with
+// it compares floor(s) too: the offset before the day's change holds while
+// s < start + change, and the local day is a day later from the next local
+// midnight, start - offset + 86400, and a day earlier before this one,
+// start - offset.
+inline bool group_zoned_pair(__m128d seconds, const ZoneTable &zone,
+                             const whole_day_divider &divider, __m128i *weeks) {
+  __m128d day;
+  if (!utc_days_pair(seconds, &day)) return false;
+  const __m128i index =
+      _mm_cvttpd_epi32(_mm_sub_pd(day, _mm_set1_pd(static_cast<double>(zone.first_day))));
+  const int64_t low = _mm_cvtsi128_si32(index);
+  const int64_t high = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
+  if (low < 0 || low >= zone.days || high < 0 || high >= zone.days) return false;
+  const double *first = zone.kind_values + 4 * day_kind_number(zone, low);
+  const double *second = zone.kind_values + 4 * day_kind_number(zone, high);
+  // (change, offset before) and (offset after, unused) of each instant's day.
+  const __m128d first_a = _mm_loadu_pd(first), second_a = _mm_loadu_pd(second);
+  const __m128d first_b = _mm_loadu_pd(first + 2), second_b = _mm_loadu_pd(second + 2);
+  const __m128d change = _mm_unpacklo_pd(first_a, second_a);
+  if (_mm_movemask_pd(_mm_cmplt_pd(change, _mm_setzero_pd())) != 0) return false;
+
+  const __m128d day_length = _mm_set1_pd(86400.0);
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d start = _mm_mul_pd(day, day_length);
+  const __m128d before = _mm_cmplt_pd(seconds, _mm_add_pd(start, change));
+  const __m128d offset = select_pd(before, _mm_unpackhi_pd(first_a, second_a),
+                                   _mm_unpacklo_pd(first_b, second_b));
+  const __m128d wall_start = _mm_sub_pd(start, offset);
+  const __m128d later = _mm_cmpge_pd(seconds, _mm_add_pd(wall_start, day_length));
+  const __m128d earlier = _mm_cmplt_pd(seconds, wall_start);
+  const __m128d local = _mm_sub_pd(_mm_add_pd(day, _mm_and_pd(later, one)), _mm_and_pd(earlier, one));
+  *weeks = divider.weeks(local);
+  return true;
+}
+
 #endif  // KIVUND_USE_SSE2
+
+// One instant by the scalar reference; true when the table left it.
+inline bool zoned_week_or_na(const ZoneTable &zone, double s, int firstday, int *week) {
+  if (zoned_week(zone, s, firstday, week)) return false;
+  *week = na_int;
+  return std::isfinite(s);
+}
 
 }  // namespace
 
@@ -163,6 +223,28 @@ void group_utc_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstd
   }
 #endif
   for (; i < n; ++i) weeks[i] = week_from_seconds(seconds[i], f);
+}
+
+// Each instant costs one look-up in a table small enough to stay in cache,
+// and no branch that random instants would mispredict.
+R_xlen_t group_zoned_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstday,
+                             const ZoneTable &zone) {
+  R_xlen_t left = 0;
+  R_xlen_t i = 0;
+#ifdef KIVUND_USE_SSE2
+  const whole_day_divider divider(4.0 - firstday);
+  for (; i + 2 <= n; i += 2) {
+    __m128i pair;
+    if (group_zoned_pair(_mm_loadu_pd(seconds + i), zone, divider, &pair)) {
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(weeks + i), pair);
+    } else {
+      left += zoned_week_or_na(zone, seconds[i], firstday, weeks + i);
+      left += zoned_week_or_na(zone, seconds[i + 1], firstday, weeks + i + 1);
+    }
+  }
+#endif
+  for (; i < n; ++i) left += zoned_week_or_na(zone, seconds[i], firstday, weeks + i);
+  return left;
 }
 
 void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday) {

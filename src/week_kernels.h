@@ -7,6 +7,8 @@
 
 #include <Rinternals.h>
 
+#include "zone_table.h"
+
 namespace kivund {
 
 // Week index of each day, on the grid of firstday f (1..7).
@@ -15,6 +17,11 @@ void group_double_days(const double *days, int *weeks, R_xlen_t n, int firstday)
 
 // Week of the UTC day of each instant (seconds since 1970-01-01 UTC).
 void group_utc_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstday);
+
+// Week of the local day of each instant in a zone, NA where the table does
+// not describe the instant's day; returns how many finite instants it left.
+R_xlen_t group_zoned_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstday,
+                             const ZoneTable &zone);
 
 // First day of each week, on the grid of any non-missing firstday.
 void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday);

@@ -156,7 +156,16 @@ test_that("each kind of fault has its class, its fields, the user's call and its
            "x Element 1, \"month\", is neither.",
            "i Weeks may also be written \"YYYYWww\", \"YYYY-Www-D\" or \"YYYYWwwD\".")),
     list(quote(week_year(Sys.Date())), "kivund_error_argument", quote(week_year(Sys.Date())),
-         "`x` must be a week vector, not a Date.")
+         "`x` must be a week vector, not a Date."),
+    list(quote(as.POSIXct(e, tz = NA)), "kivund_error_argument", quote(as.POSIXct(e, tz = NA)),
+         c("`tz` must be a time-zone name, not `NA`.",
+           "i Write \"Europe/London\", say, or \"\" for the session's zone.")),
+    list(quote(as.POSIXct(as_epiweek("1981-W09"), tz = "Australia/Lord_Howe")),
+         "kivund_error_no_midnight",
+         quote(as.POSIXct(as_epiweek("1981-W09"), tz = "Australia/Lord_Howe")),
+         c("Can't give the first instant of every week in Australia/Lord_Howe.",
+           "x Element 1, 1981-W09, starts on 1981-03-01, a day whose clocks skipped midnight.",
+           "i R has no instant for that midnight either; take `week_start()` as dates instead."))
   )
   expect_conditions(cases)
 })

@@ -57,3 +57,119 @@ test_that("integer-stored and named date-times are grouped too", {
   x <- structure(c(a = 0L, b = 86400L * 3L, c = NA), class = c("POSIXct", "POSIXt"), tzone = "UTC")
   expect_identical(as_isoweek(x), as_isoweek(c(a = "1970-01-01", b = "1970-01-04", c = NA)))
 })
+
+# The local calendar date R gives each instant, as format() writes it
+# (POSIXlt fields where the year has more than four digits), grouped.
+base_weeks <- function(x, tz, make) {
+  text <- format(x, "%Y-%m-%d", tz = tz)
+  dates <- as.Date(text, format = "%Y-%m-%d")
+  long <- !is.na(x) & (is.na(dates) | nchar(text) != 10L)
+  dates[long] <- as.Date(as.POSIXlt(x[long], tz = tz))
+  make(dates)
+}
+
+# Random instants from 1700 to 2300 (beyond the learnt window both ways),
+# denser in each zone's own history, plus the seconds either side of every
+# change of offset R shows in the span.
+random_instants <- function(tz, n) {
+  changes <- learn_zone(tz, -25567, 25567)
+  at <- if (is.null(changes)) numeric() else zone_changes(changes)
+  c(runif(n, -8.5e9, 1.05e10), runif(n, -2.2e9, 2.2e9) + round(runif(n), 1),
+    as.vector(outer(at, c(-86400, -3600.5, -1, -0.25, 0, 0.75, 1, 3600, 86399), "+")),
+    NA, NaN, Inf, -Inf)
+}
+
+test_that("weeks of date-times in named zones are base R's local dates, grouped", {
+  zones <- c("America/New_York", "Europe/Dublin", "Australia/Lord_Howe", "Asia/Kathmandu",
+             "Africa/Casablanca", "Europe/London", "America/Santiago", "Asia/Beirut")
+  makes <- list(iso = as_isoweek, epi = as_epiweek, wed = function(x) as_yearweek(x, "Wed"))
+  set.seed(24)
+  for (tz in zones) {
+    x <- .POSIXct(random_instants(tz, 2500), tz = tz)
+    for (kind in names(makes)) {
+      make <- makes[[kind]]
+      expect_identical(make(x), base_weeks(x, tz, make), info = paste(tz, kind))
+    }
+    # The same weeks a second time, from the zone table kept for the session,
+    # and from a POSIXlt of the same instants.
+    expect_identical(as_epiweek(x), base_weeks(x, tz, as_epiweek), info = tz)
+    expect_identical(as_isoweek(as.POSIXlt(x)), base_weeks(x, tz, as_isoweek), info = tz)
+  }
+  # Britain kept summer time all year from 1968 to 1971.
+  london <- .POSIXct(runif(2000, -63e7, 6e7), tz = "Europe/London")
+  expect_identical(as_isoweek(london), base_weeks(london, "Europe/London", as_isoweek))
+})
+
+test_that("the session's zone follows TZ, and a zone R does not know is what R makes of it", {
+  old <- Sys.getenv("TZ", unset = NA)
+  on.exit(if (is.na(old)) Sys.unsetenv("TZ") else Sys.setenv(TZ = old))
+  set.seed(7)
+  seconds <- runif(3000, -3e9, 4e9)
+  bare <- structure(seconds, class = c("POSIXct", "POSIXt"))
+  for (tz in c("Asia/Kathmandu", "America/Santiago", "Asia/Kathmandu")) {
+    Sys.setenv(TZ = tz)
+    expect_identical(as_isoweek(bare), base_weeks(bare, tz, as_isoweek), info = tz)
+    expect_identical(as_isoweek(.POSIXct(seconds, tz = "")), base_weeks(bare, tz, as_isoweek))
+  }
+  unknown <- .POSIXct(seconds, tz = "Not/A_Zone")
+  warnings_of <- function(expr) {
+    seen <- character()
+    value <- withCallingHandlers(expr, warning = function(w) {
+      seen <<- c(seen, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    list(value = value, warnings = unique(seen))
+  }
+  ours <- warnings_of(as_isoweek(unknown))
+  theirs <- warnings_of(as_isoweek(as.Date(as.POSIXlt(unknown))))
+  expect_identical(ours, theirs)
+  # Asked again, the zone is still what R makes of it, warning included.
+  expect_identical(warnings_of(as_isoweek(unknown)), theirs)
+})
+
+test_that("weeks give their first instant in a zone, as R reads the first day's date there", {
+  weeks <- as_yearweek(as.Date("1900-01-01") + seq(0, 60000, by = 7), "Sun")
+  for (tz in c("America/New_York", "Europe/Dublin", "Asia/Kathmandu", "Africa/Casablanca",
+               "America/Santiago", "Asia/Beirut", "Europe/London", "UTC")) {
+    base <- as.POSIXct(format(week_start(weeks)), tz = tz, format = "%Y-%m-%d")
+    has <- !is.na(base)
+    expect_identical(as.POSIXct(weeks[has], tz = tz), base[has], info = tz)
+    expect_identical(as.POSIXlt(weeks[has], tz = tz), as.POSIXlt(base[has]), info = tz)
+    expect_identical(as_yearweek(as.POSIXct(weeks[has], tz = tz), "Sun") == weeks[has],
+                     as.Date(as.POSIXlt(base[has])) == week_start(weeks[has]), info = tz)
+  }
+  # Santiago skipped the midnight starting Sunday 2020-09-06: R puts it at
+  # 23:00 the evening before.
+  santiago <- as.POSIXct(as_epiweek(as.Date("2020-09-06")), tz = "America/Santiago")
+  expect_identical(format(santiago, "%Y-%m-%d %H:%M"), "2020-09-05 23:00")
+  # The session's zone by default; names and NA kept.
+  w <- as_isoweek(c(a = "2021-W01", b = NA))
+  expect_identical(as.POSIXct(w), as.POSIXct(c(a = "2021-01-04", b = NA), tz = ""))
+})
+
+test_that("a week whose first midnight R cannot place is an error, as is a zone that is no name", {
+  # Lord Howe Island skipped the midnight starting Sunday 1981-03-01.
+  w <- as_yearweek(as.Date(c("1981-02-22", "1981-03-01")), "Sun")
+  cnd <- tryCatch(as.POSIXct(w, tz = "Australia/Lord_Howe"), error = identity)
+  expect_s3_class(cnd, "kivund_error_no_midnight")
+  expect_identical(cnd[c("position", "value")], list(position = 2, value = format(w[2])))
+  for (tz in list(NA_character_, c("UTC", "GMT"), 1)) {
+    expect_error(as.POSIXct(w, tz = tz), class = "kivund_error_argument")
+  }
+})
+
+test_that("POSIXlt fields are read as R reads them into Dates, out-of-range fields included", {
+  x <- as.POSIXlt(.POSIXct(c(a = 0, b = 1e9, c = -3e9, d = 4e9, e = 5e9, f = NA), tz = "Asia/Kathmandu"))
+  x$mday <- c(1L, 40L, -5L, 1000000L, 1000001L, 3L)
+  x$mon <- c(0L, -1L, 13L, -25L, 2L, 2L)
+  x$year[5] <- 3000L  # the year 4900
+  x$year[2] <- 99L
+  x$mon[6] <- NA
+  for (make in list(as_isoweek, as_epiweek, function(d) as_yearweek(d, "Fri"))) {
+    expect_identical(make(x), make(as.Date(x)))
+  }
+  # Fields of other lengths or types take R's own conversion.
+  y <- as.POSIXlt(.POSIXct(c(0, 1e9), tz = "UTC"))
+  y$year <- 120
+  expect_identical(as_isoweek(y), as_isoweek(as.Date(y)))
+})

@@ -7,6 +7,7 @@ test_that("each routine keeps what it allocates protected", {
   days <- as_date_dbl(c(19723, NA, 0.5))
   weeks <- structure(c(2818L, NA, -5L), class = "kivund_isoweek")
   seconds <- c(0, 86399.5, NA, 1.7e9)
+  zone <- learn_zone("Europe/London", -2, 3)
   calls <- list(
     function() .Call(C_as_grouped_week_from_date, days, "kivund_isoweek", 1L),
     function() .Call(C_as_grouped_week_from_date, days, "kivund_yearweek", 3L),
@@ -23,7 +24,9 @@ test_that("each routine keeps what it allocates protected", {
     function() .Call(C_shift_weeks, weeks, 1.5),
     function() .Call(C_group_utc_seconds, seconds, 1L),
     function() .Call(C_utc_day_span, seconds),
-    function() .Call(C_group_local_seconds, seconds, 0, c(0, 3600), c(0, 0), 1L)
+    function() .Call(C_group_zoned_seconds, seconds, zone, 1L),
+    function() .Call(C_zoned_midnights, c(1, NA, 19000), zone),
+    function() .Call(C_group_posixlt_dates, c(1L, 40L, NA), c(0L, -1L, 1L), c(70L, 120L, 0L), 7L)
   )
   expected <- lapply(calls, function(call) call())
   gctorture(TRUE)

@@ -6,7 +6,9 @@ test_that("the routines are registered with their argument counts, the four core
                              as_grouped_week_from_plain_date = 3L, format_week_labels = 2L, parse_week_text = 3L,
                              week_label_part = 3L, make_weeks = 4L, shift_weeks = 2L,
                              group_utc_seconds = 2L, utc_day_span = 1L,
-                             group_local_seconds = 5L, week_extremes = 2L,
+                             group_zoned_seconds = 3L,
+                             zoned_midnights = 2L, group_posixlt_dates = 4L,
+                             week_extremes = 2L,
                              format_week_layout = 3L,
                              weak_reference = 2L, weak_reference_value = 1L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
