@@ -6,14 +6,14 @@ NULL
 # offsets that group date-times into weeks (zones.R).
 
 #' @noRd
-as_posixct_week <- function(x, tz = "", ...) {
+as_posixct_week <- function(x, tz = "UTC", ...) {
   tz <- check_zone(tz)
   days <- as.double(native_week_starts(week_indices(x), week_firstday(x)))
   keep_names(.POSIXct(local_midnights(days, tz, x), tz = tz), x)
 }
 
 #' @noRd
-as_posixlt_week <- function(x, tz = "", ...) {
+as_posixlt_week <- function(x, tz = "UTC", ...) {
   tz <- check_zone(tz)
   as.POSIXlt(as_posixct_week(x, tz), tz = tz)
 }

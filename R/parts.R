@@ -6,10 +6,10 @@
 #' `week_end()` its last.
 #'
 #' `as.POSIXct()` and `as.POSIXlt()` give each week's first instant:
-#' midnight starting its first day in the time zone `tz`, by default the
-#' session's, as `as.POSIXct("2021-01-04")` reads a date. (Base R's
-#' `as.POSIXct()` of a Date gives midnight UTC instead; write `tz = "UTC"`
-#' for that.) On a day whose clocks skip midnight (they go from 23:59:59 to
+#' midnight starting its first day in the time zone `tz`. The default is
+#' UTC, as for base R's `as.POSIXct()` of a Date, so `as.POSIXct(w)` is
+#' `as.POSIXct(week_start(w))`; write `tz = ""` for the session's zone, or
+#' a zone's name. On a day whose clocks skip midnight (they go from 23:59:59 to
 #' 01:00 in America/Santiago on 2020-09-06), the instant is the one R gives
 #' for the day's text, `as.POSIXct("2020-09-06", tz = "America/Santiago")`,
 #' which shows as 23:00 the evening before, in the week before; a repeated
@@ -22,7 +22,8 @@
 #' `lubridate::epiyear()` and `lubridate::epiweek()`.
 #'
 #' @param x A week vector.
-#' @param tz A time-zone name, or `""` (the default) for the session's zone.
+#' @param tz A time-zone name, `"UTC"` by default, or `""` for the session's
+#'   zone.
 #' @param ... Unused; for the `as.Date()`, `as.POSIXct()` and `as.POSIXlt()`
 #'   generics.
 #' @return `week_year()`, `week_number()`: integer vectors. `week_start()`,
@@ -42,8 +43,8 @@
 #' week_start(x)
 #' week_end(x)
 #' \method{as.Date}{kivund_isoweek}(x, ...)
-#' \method{as.POSIXct}{kivund_isoweek}(x, tz = "", ...)
-#' \method{as.POSIXlt}{kivund_isoweek}(x, tz = "", ...)
+#' \method{as.POSIXct}{kivund_isoweek}(x, tz = "UTC", ...)
+#' \method{as.POSIXlt}{kivund_isoweek}(x, tz = "UTC", ...)
 #' @evalRd week_rd_aliases("week-parts")
 #' @name week-parts
 NULL

@@ -13,8 +13,8 @@ week_number(x)
 week_start(x)
 week_end(x)
 \method{as.Date}{kivund_isoweek}(x, ...)
-\method{as.POSIXct}{kivund_isoweek}(x, tz = "", ...)
-\method{as.POSIXlt}{kivund_isoweek}(x, tz = "", ...)
+\method{as.POSIXct}{kivund_isoweek}(x, tz = "UTC", ...)
+\method{as.POSIXlt}{kivund_isoweek}(x, tz = "UTC", ...)
 
 week_year(x)
 
@@ -27,7 +27,8 @@ week_end(x)
 \arguments{
 \item{x}{A week vector.}
 
-\item{tz}{A time-zone name, or \code{""} (the default) for the session's zone.}
+\item{tz}{A time-zone name, \code{"UTC"} by default, or \code{""} for the session's
+zone.}
 
 \item{...}{Unused; for the \code{as.Date()}, \code{as.POSIXct()} and \code{as.POSIXlt()}
 generics.}
@@ -46,10 +47,10 @@ the year that holds its fourth day and its number within that year.
 }
 \details{
 \code{as.POSIXct()} and \code{as.POSIXlt()} give each week's first instant:
-midnight starting its first day in the time zone \code{tz}, by default the
-session's, as \code{as.POSIXct("2021-01-04")} reads a date. (Base R's
-\code{as.POSIXct()} of a Date gives midnight UTC instead; write \code{tz = "UTC"}
-for that.) On a day whose clocks skip midnight (they go from 23:59:59 to
+midnight starting its first day in the time zone \code{tz}. The default is
+UTC, as for base R's \code{as.POSIXct()} of a Date, so \code{as.POSIXct(w)} is
+\code{as.POSIXct(week_start(w))}; write \code{tz = ""} for the session's zone, or
+a zone's name. On a day whose clocks skip midnight (they go from 23:59:59 to
 01:00 in America/Santiago on 2020-09-06), the instant is the one R gives
 for the day's text, \code{as.POSIXct("2020-09-06", tz = "America/Santiago")},
 which shows as 23:00 the evening before, in the week before; a repeated

@@ -142,9 +142,15 @@ test_that("weeks give their first instant in a zone, as R reads the first day's 
   # 23:00 the evening before.
   santiago <- as.POSIXct(as_epiweek(as.Date("2020-09-06")), tz = "America/Santiago")
   expect_identical(format(santiago, "%Y-%m-%d %H:%M"), "2020-09-05 23:00")
-  # The session's zone by default; names and NA kept.
+  # UTC by default, as for a Date; "" is the session's zone; names and NA kept.
   w <- as_isoweek(c(a = "2021-W01", b = NA))
-  expect_identical(as.POSIXct(w), as.POSIXct(c(a = "2021-01-04", b = NA), tz = ""))
+  expect_identical(as.POSIXct(w), as.POSIXct(c(a = "2021-01-04", b = NA), tz = "UTC"))
+  expect_identical(as.POSIXct(w, tz = ""), as.POSIXct(c(a = "2021-01-04", b = NA), tz = ""))
+  expect_identical(as.POSIXlt(w), as.POSIXlt(as.POSIXct(w)))
+  if (getRversion() >= "4.3.0") {
+    # From R 4.3 base R's Date method gives its zone too.
+    expect_identical(unname(as.POSIXct(w)), as.POSIXct(week_start(unname(w))))
+  }
 })
 
 test_that("a week whose first midnight R cannot place is an error, as is a zone that is no name", {
