@@ -32,11 +32,15 @@ if (!nzchar(lib)) {
 # second R process, snapshots) run here.
 Sys.setenv(NOT_CRAN = "true")
 suppressPackageStartupMessages(library(testthat))
-# KIVUND_TEST_FILTER, a regular expression on test file names, runs a subset.
+# KIVUND_TEST_FILTER, a regular expression on test file names, runs a
+# subset; KIVUND_TEST_EXCLUDE runs all but the files it matches.
 filter <- Sys.getenv("KIVUND_TEST_FILTER")
+exclude <- Sys.getenv("KIVUND_TEST_EXCLUDE")
+if (nzchar(filter) && nzchar(exclude)) stop("set KIVUND_TEST_FILTER or KIVUND_TEST_EXCLUDE, not both")
 results <- as.data.frame(test_dir(
   "tests/testthat",
-  filter = if (nzchar(filter)) filter else NULL,
+  filter = if (nzchar(filter)) filter else if (nzchar(exclude)) exclude else NULL,
+  invert = nzchar(exclude),
   package = "kivund",
   load_package = "installed",
   reporter = ProgressReporter$new(show_praise = FALSE),
