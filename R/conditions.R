@@ -19,9 +19,8 @@
 #                               where one kind is needed (`x_kind`, `y_kind`)
 #   kivund_error_operation      an operation weeks don't have (`op`)
 #   kivund_error_recycle        lengths that don't recycle (`lengths`)
-#   kivund_error_no_midnight    a week whose first day has no midnight in the
-#                               zone asked for, and no instant from R either
-#                               (`position`, `value`)
+#   kivund_error_no_midnight    a week whose first day the zone asked for
+#                               skipped whole (`position`, `value`)
 #   kivund_error_unsupported    a database connection kivund can't serve
 #   kivund_error_internal       a fault of kivund itself
 

@@ -18,12 +18,12 @@ as_posixlt_week <- function(x, tz = "UTC", ...) {
   as.POSIXlt(as_posixct_week(x, tz), tz = tz)
 }
 
-# The instant of local midnight starting each day (a day count) in zone
-# `tz`. Where the clocks skip or repeat midnight, the instant is the one R
-# gives for the day's "YYYY-MM-DD" text in that zone (the earlier of a
-# repeated midnight; for a skipped one, mostly the instant that the later
-# offset puts at midnight, which shows as the evening before); where R has
-# none, an error names the first such week of `weeks`.
+# The first instant of each day (a day count) in zone `tz`: local midnight,
+# or where the clocks skip midnight the instant they jump past it, or where
+# they show it twice the earlier. Days beyond the span whose offsets are
+# learnt are searched for with R's own local dates. A day the zone skipped
+# whole (Samoa's 2011-12-30) has no first instant: an error names the first
+# such week of `weeks`.
 local_midnights <- function(days, tz, weeks) {
   if (tz %in% utc_zones) return(days * 86400)
   table <- zone_table(tz)
@@ -37,25 +37,38 @@ local_midnights <- function(days, tz, weeks) {
   instants[unresolved] <- as.vector(again)
   beyond <- unresolved[attr(again, "unresolved")]
   if (length(beyond)) {
-    instants[beyond] <- midnights_as_r_reads_them(days[beyond], tz)
+    instants[beyond] <- first_instants_searched(days[beyond], tz)
     lost <- beyond[is.na(instants[beyond])]
     if (length(lost)) abort_no_midnight(weeks, lost[[1L]], days[lost[[1L]]], tz)
   }
   instants
 }
 
-# What as.POSIXct("YYYY-MM-DD", tz = tz) gives for each day.
-midnights_as_r_reads_them <- function(days, tz) {
-  as.numeric(as.POSIXct(format(.Date(days)), tz = tz, format = "%Y-%m-%d"))
+# The first whole second whose local date in `tz` is each day, by bisection
+# on R's local dates: offsets lie within a day, so the second 86400 * (day -
+# 1) is on an earlier local day and 86400 * (day + 1) on that day or later.
+# NA where the first second past the earlier days is on a later day (the
+# zone skipped the day). For the few days the zone tables don't reach.
+first_instants_searched <- function(days, tz) {
+  local_day <- function(t) as.numeric(as.Date(as.POSIXlt(.POSIXct(t, tz = tz))))
+  lo <- 86400 * (days - 1)
+  hi <- 86400 * (days + 1)
+  while (any(hi - lo > 1)) {
+    mid <- floor((lo + hi) / 2)
+    later <- local_day(mid) >= days
+    hi <- ifelse(later, mid, hi)
+    lo <- ifelse(later, lo, mid)
+  }
+  ifelse(local_day(hi) == days, hi, NA_real_)
 }
 
 abort_no_midnight <- function(weeks, position, day, tz) {
   zone <- if (nzchar(tz)) tz else "the session's time zone"
   abort_kivund(
     bullets(sprintf("Can't give the first instant of every week in %s.", zone),
-            x = sprintf("Element %.0f, %s, starts on %s, a day whose clocks skipped midnight.",
+            x = sprintf("Element %.0f, %s, starts on %s, a day the clocks there skipped.",
                         position, format(weeks[position]), format(.Date(day))),
-            i = "R has no instant for that midnight either; take `week_start()` as dates instead."),
+            i = "Take `week_start()` as dates instead."),
     "kivund_error_no_midnight", position = position, value = format(weeks[position])
   )
 }

@@ -9,13 +9,14 @@
 #' midnight starting its first day in the time zone `tz`. The default is
 #' UTC, as for base R's `as.POSIXct()` of a Date, so `as.POSIXct(w)` is
 #' `as.POSIXct(week_start(w))`; write `tz = ""` for the session's zone, or
-#' a zone's name. On a day whose clocks skip midnight (they go from 23:59:59 to
-#' 01:00 in America/Santiago on 2020-09-06), the instant is the one R gives
-#' for the day's text, `as.POSIXct("2020-09-06", tz = "America/Santiago")`,
-#' which shows as 23:00 the evening before, in the week before; a repeated
-#' midnight is the earlier of the two. Where R has no instant for such a
-#' day, the error is of class `kivund_error_no_midnight`. On every other day
-#' `as_isoweek(as.POSIXct(w, tz = tz))` is `w` again.
+#' a zone's name. On a day whose clocks skip midnight (they go from
+#' 23:59:59 to 01:00 in America/Santiago on 2020-09-06), the week starts at
+#' the instant they jump past it, 01:00; where they show midnight twice, at
+#' the earlier. So `as_isoweek(as.POSIXct(w, tz = tz))` is always `w`
+#' again. (Base R guesses at skipped times: R 4.2 puts that midnight at
+#' 23:00 the evening before, in the week before.) A week that starts on a
+#' day the zone skipped whole (Samoa's 2011-12-30) has no first instant: the
+#' error is of class `kivund_error_no_midnight`.
 #'
 #' For every date, the `week_year()` and `week_number()` of its ISO week are
 #' `lubridate::isoyear()` and `lubridate::isoweek()`, and of its epi week

@@ -177,13 +177,23 @@ random_instants <- function(n) {
 
 # Each week's first instant in the zone is what R reads from its first
 # day's text there; where R has none, the call raised a classed error.
+# Each week's first instant in the zone lies on its first day there, and
+# the second before it on the day before, by R's own local dates; where the
+# call raised a classed error, the zone skipped that day whole.
 verify_instants <- function(w, tz) function(value) {
-  expected <- as.POSIXct(format(week_start(w)), tz = tz, format = "%Y-%m-%d")
+  local_day <- function(t) as.Date(as.POSIXlt(.POSIXct(as.numeric(t), tz = tz)))
+  starts <- week_start(w)
   if (inherits(value, "kivund_error_no_midnight")) {
-    if (!is.na(week_start(w)[value$position]) && is.na(expected[value$position])) return(NULL)
-    return("no-midnight error for a day R places")
+    day <- starts[value$position]
+    around <- 86400 * (as.numeric(day) + seq(-2, 2, by = 1 / 96))
+    if (!is.na(day) && !any(local_day(around) == day)) return(NULL)
+    return("no-midnight error for a day the zone has")
   }
-  if (!identical(value, expected)) return("week start at the wrong instant")
+  if (!identical(is.na(value), is.na(starts))) return("missing weeks not missing")
+  has <- !is.na(starts)
+  if (!all(local_day(value[has]) == starts[has]) || !all(local_day(value[has] - 1) < starts[has])) {
+    return("week start at the wrong instant")
+  }
   NULL
 }
 routines <- c("format_week_labels", "format_week_layout", "parse_week_text", "week_label_part",

@@ -71,34 +71,39 @@ ZoneTable checked_zone(SEXP zone) {
   return table;
 }
 
-// The instant whose local time is midnight starting `day` (a Date's day
-// count): the one second t with t + offset(t) = 86400 * day. Offsets stay
-// within a day, so t lies on the UTC day before, of or after `day`; each
-// part of those days with one offset gives a candidate, which counts when it
-// falls in that part. NA unless exactly one does (the clocks skip or repeat
-// midnight) or when the table does not describe all three days.
+// The first instant of the local day `day` (a Date's day count): the second
+// t at which the clocks show midnight starting it, t + offset(t) = 86400 *
+// day, or, where they skip midnight, the change at which they jump past it;
+// where they show midnight twice, the earlier. Offsets stay within a day, so
+// t lies on the UTC day before, of or after `day`, and each part of those
+// days with one offset gives at most one candidate. NA where the zone skips
+// the whole day, or when the table does not describe all three days.
 inline double zoned_midnight(const ZoneTable &zone, double day) {
   const double d = day - static_cast<double>(zone.first_day);
   if (!(d >= 1 && d + 2 <= static_cast<double>(zone.days) && day == std::floor(day))) return NA_REAL;
   const int64_t wall = 86400 * static_cast<int64_t>(day);
-  double found = NA_REAL;
-  int count = 0;
+  int64_t first = 0;
+  bool found = false;
+  const auto take = [&](int64_t t) {
+    if (!found || t < first) first = t;
+    found = true;
+  };
   for (int64_t u = static_cast<int64_t>(d) - 1; u <= static_cast<int64_t>(d) + 1; ++u) {
     const int *entry = day_kind(zone, u);
     if (entry[0] == unknown_day) return NA_REAL;
     const int64_t start = 86400 * (zone.first_day + u);
     const int64_t before = wall - entry[1] - start;  // second of day u, at the first offset
-    if (before >= 0 && before < entry[0]) {
-      found = static_cast<double>(start + before);
-      ++count;
-    }
+    if (before >= 0 && before < entry[0]) take(start + before);
     const int64_t after = wall - entry[2] - start;
-    if (after >= entry[0] && after < 86400) {
-      found = static_cast<double>(start + after);
-      ++count;
-    }
+    if (after >= entry[0] && after < 86400) take(start + after);
+    // A change that moves the clocks from the day before into this day, past
+    // its midnight (not past the whole day, as Samoa's did on 2011-12-30).
+    const int64_t change = start + entry[0];
+    if (entry[0] < 86400 && change + entry[1] <= wall && change + entry[2] > wall &&
+        change + entry[2] < wall + 86400)
+      take(change);
   }
-  return count == 1 ? found : NA_REAL;
+  return found ? static_cast<double>(first) : NA_REAL;
 }
 
 // The day numbers of the first of each month of the POSIXlt years (from

@@ -160,12 +160,12 @@ test_that("each kind of fault has its class, its fields, the user's call and its
     list(quote(as.POSIXct(e, tz = NA)), "kivund_error_argument", quote(as.POSIXct(e, tz = NA)),
          c("`tz` must be a time-zone name, not `NA`.",
            "i Write \"Europe/London\", say, or \"\" for the session's zone.")),
-    list(quote(as.POSIXct(as_epiweek("1981-W09"), tz = "Australia/Lord_Howe")),
+    list(quote(as.POSIXct(as_yearweek("2011-12-30", "Fri"), tz = "Pacific/Apia")),
          "kivund_error_no_midnight",
-         quote(as.POSIXct(as_epiweek("1981-W09"), tz = "Australia/Lord_Howe")),
-         c("Can't give the first instant of every week in Australia/Lord_Howe.",
-           "x Element 1, 1981-W09, starts on 1981-03-01, a day whose clocks skipped midnight.",
-           "i R has no instant for that midnight either; take `week_start()` as dates instead."))
+         quote(as.POSIXct(as_yearweek("2011-12-30", "Fri"), tz = "Pacific/Apia")),
+         c("Can't give the first instant of every week in Pacific/Apia.",
+           "x Element 1, 2012-W01, starts on 2011-12-30, a day the clocks there skipped.",
+           "i Take `week_start()` as dates instead."))
   )
   expect_conditions(cases)
 })

@@ -127,21 +127,32 @@ test_that("the session's zone follows TZ, and a zone R does not know is what R m
   expect_identical(warnings_of(as_isoweek(unknown)), theirs)
 })
 
-test_that("weeks give their first instant in a zone, as R reads the first day's date there", {
+test_that("weeks give the first instant of their first day in a zone", {
   weeks <- as_yearweek(as.Date("1900-01-01") + seq(0, 60000, by = 7), "Sun")
   for (tz in c("America/New_York", "Europe/Dublin", "Asia/Kathmandu", "Africa/Casablanca",
-               "America/Santiago", "Asia/Beirut", "Europe/London", "UTC")) {
+               "America/Santiago", "Asia/Beirut", "Europe/London", "Australia/Lord_Howe", "UTC")) {
+    got <- as.POSIXct(weeks, tz = tz)
+    expect_identical(attr(got, "tzone"), tz, info = tz)
+    # The instant lies on the week's first day there, and the second before
+    # it on the day before, as base R tells the local dates of instants.
+    local_day <- function(t) as.Date(format(t, "%Y-%m-%d", tz = tz))
+    expect_identical(local_day(got), week_start(weeks), info = tz)
+    expect_identical(local_day(got - 1), week_start(weeks) - 1, info = tz)
+    expect_identical(as_yearweek(got, "Sun"), weeks, info = tz)
+    # Where the clocks show midnight, it is that midnight, as base R reads
+    # the date there.
     base <- as.POSIXct(format(week_start(weeks)), tz = tz, format = "%Y-%m-%d")
-    has <- !is.na(base)
-    expect_identical(as.POSIXct(weeks[has], tz = tz), base[has], info = tz)
-    expect_identical(as.POSIXlt(weeks[has], tz = tz), as.POSIXlt(base[has]), info = tz)
-    expect_identical(as_yearweek(as.POSIXct(weeks[has], tz = tz), "Sun") == weeks[has],
-                     as.Date(as.POSIXlt(base[has])) == week_start(weeks[has]), info = tz)
+    at_midnight <- format(base, "%H:%M:%S", tz = tz) %in% "00:00:00" &
+      local_day(base) == week_start(weeks)
+    expect_identical(got[at_midnight], base[at_midnight], info = tz)
+    expect_identical(as.POSIXlt(weeks[1:50], tz = tz), as.POSIXlt(got[1:50]), info = tz)
   }
-  # Santiago skipped the midnight starting Sunday 2020-09-06: R puts it at
-  # 23:00 the evening before.
+  # Santiago skipped the midnight starting Sunday 2020-09-06: its clocks went
+  # from 23:59:59 to 01:00. Lord Howe skipped the one starting 1981-03-01.
   santiago <- as.POSIXct(as_epiweek(as.Date("2020-09-06")), tz = "America/Santiago")
-  expect_identical(format(santiago, "%Y-%m-%d %H:%M"), "2020-09-05 23:00")
+  expect_identical(format(santiago, "%Y-%m-%d %H:%M:%S"), "2020-09-06 01:00:00")
+  lord_howe <- as.POSIXct(as_epiweek(as.Date("1981-03-01")), tz = "Australia/Lord_Howe")
+  expect_identical(format(lord_howe, "%Y-%m-%d %H:%M:%S"), "1981-03-01 00:30:00")
   # UTC by default, as for a Date; "" is the session's zone; names and NA kept.
   w <- as_isoweek(c(a = "2021-W01", b = NA))
   expect_identical(as.POSIXct(w), as.POSIXct(c(a = "2021-01-04", b = NA), tz = "UTC"))
@@ -153,10 +164,10 @@ test_that("weeks give their first instant in a zone, as R reads the first day's 
   }
 })
 
-test_that("a week whose first midnight R cannot place is an error, as is a zone that is no name", {
-  # Lord Howe Island skipped the midnight starting Sunday 1981-03-01.
-  w <- as_yearweek(as.Date(c("1981-02-22", "1981-03-01")), "Sun")
-  cnd <- tryCatch(as.POSIXct(w, tz = "Australia/Lord_Howe"), error = identity)
+test_that("a week that starts on a day its zone skipped is an error, as is a zone that is no name", {
+  # Samoa went from 2011-12-29 to 2011-12-31.
+  w <- as_yearweek(as.Date(c("2011-12-23", "2011-12-30")), "Fri")
+  cnd <- tryCatch(as.POSIXct(w, tz = "Pacific/Apia"), error = identity)
   expect_s3_class(cnd, "kivund_error_no_midnight")
   expect_identical(cnd[c("position", "value")], list(position = 2, value = format(w[2])))
   for (tz in list(NA_character_, c("UTC", "GMT"), 1)) {
