@@ -41,17 +41,40 @@ weekly <- weekly %>%
   tidyr::complete(region, week = seq(min(week), max(week)), fill = list(cases = 0L))
 weekly %>% filter(week >= "2020-W53", week <= "2021-W02")
 
-## ----epicurve, eval = has_tidyverse && has_ggplot2----------------------------
+## ----epicurve, eval = has_tidyverse && has_ggplot2, fig.alt = "Stacked bar chart of cases by MMWR week of onset, from late November 2020 to early April 2021, with the North and South regions in two colours. Cases peak at about 60 a week in 2020-W53 and 2021-W01 and tail off by March. The axis is labelled every other week with week numbers, W49 to W15, the year written under W49 and W01. A dashed line marked schools closed stands on Monday 4 January 2021, a day into the bar of 2021-W01."----
 library(ggplot2)
 ggplot(weekly, aes(week, cases, fill = region)) +
   geom_col() +
+  geom_vline(xintercept = as.Date("2021-01-04"), linetype = "dashed") +
+  annotate("label", x = as.Date("2021-01-05"), y = 55, label = "schools closed",
+           hjust = 0) +
   labs(x = "Week of onset (MMWR)", y = "Cases")
 
-## ----eval = has_tidyverse && has_ggplot2--------------------------------------
-ggplot(weekly, aes(week, cases, fill = region)) +
+## ----facets, eval = has_tidyverse && has_ggplot2, fig.height = 3, fig.alt = "Two panels of bar charts, North and South, of cases by MMWR week of onset; each panel's axis is labelled every four weeks, W49, W01, W05, W09 and W13, with the years 2020 and 2021 under W49 and W01."----
+ggplot(weekly, aes(week, cases)) +
   geom_col() +
-  scale_x_week(every = 2, name = "Week of onset (MMWR)") +
-  theme(axis.text.x = element_text(angle = 45, hjust = 1))
+  facet_wrap(~region) +
+  labs(x = "Week of onset (MMWR)", y = "Cases")
+
+## ----styles, eval = has_tidyverse && has_ggplot2, fig.height = 2.5, fig.alt = c("The epidemic curve with its weeks labelled by their first days, every other week: 29 Nov, 13 Dec, 3 Jan, 17 Jan and so on to 11 Apr.", "The epidemic curve with its weeks labelled 2020-W49, 2021-W01, 2021-W05, 2021-W09 and 2021-W13.")----
+curve <- ggplot(weekly, aes(week, cases)) + geom_col() + labs(x = NULL, y = "Cases")
+curve + scale_x_week(labels = label_week_start("%e %b"))
+curve + scale_x_week(labels = label_week())
+
+## ----secondary, eval = has_tidyverse && has_ggplot2, fig.height = 2.5, fig.alt = "The epidemic curve with two axes: week numbers below, every other week from W49 to W15 with the years under W49 and W01, and the first days of the same weeks above, 29 Nov to 11 Apr."----
+curve + scale_x_week(sec.axis = dup_axis(labels = label_week_start(), name = NULL))
+
+## ----limits, eval = has_tidyverse && has_ggplot2, fig.height = 2.5, warning = FALSE, fig.alt = "The epidemic curve cut to the weeks 2020-W50 to 2021-W08, every week labelled in full, the labels turned to read upwards."----
+# ggplot2 warns of the bars it leaves out, those outside the limits.
+curve + scale_x_week(limits = c("2020-W50", "2021-W08"), labels = label_week(),
+                     guide = guide_axis_week(angle = 90))
+
+## ----onsets, eval = has_tidyverse && has_ggplot2, fig.height = 2.5, fig.alt = "Daily case counts as points over two weeks from 3 January 2021, each point at its own day; the axis is labelled 2021-W01 and 2021-W02 at the middle of each week."----
+onsets <- data.frame(onset = as.Date("2021-01-03") + 0:13,
+                     cases = c(6, 7, 8, 12, 6, 12, 13, 9, 9, 4, 6, 5, 9, 7))
+ggplot(onsets, aes(onset, cases)) +
+  geom_point() +
+  scale_x_week(kind = as_epiweek(NA), labels = label_week())
 
 ## -----------------------------------------------------------------------------
 days <- as.Date(c("2020-12-26", "2020-12-27", "2020-12-31", "2021-01-01", "2021-01-03",
