@@ -2,12 +2,13 @@
 # nowhere else: Imports, Suggests, and the Config/Needs/* fields (the
 # packages the site and the benchmarks need, which users do not).
 #
-#   Rscript .ci/packages.R            every such package, one per line
-#   Rscript .ci/packages.R debian     their Debian names (r-cran-*), one per line
-kivund_packages <- function(root = ".") {
+#   Rscript .ci/packages.R                  every such package, one per line
+#   Rscript .ci/packages.R debian           their Debian names (r-cran-*)
+#   Rscript .ci/packages.R --without NEED   all but those of Config/Needs/NEED
+kivund_packages <- function(root = ".", without = character()) {
   desc <- read.dcf(file.path(root, "DESCRIPTION"))
   fields <- c("Imports", "Suggests", grep("^Config/Needs/", colnames(desc), value = TRUE))
-  fields <- intersect(fields, colnames(desc))
+  fields <- setdiff(intersect(fields, colnames(desc)), paste0("Config/Needs/", without))
   entries <- unlist(strsplit(desc[1, fields], ","), use.names = FALSE)
   pkgs <- trimws(sub("[(].*", "", entries))
   base <- rownames(utils::installed.packages(.Library, priority = "base"))
@@ -20,7 +21,9 @@ debian_name <- function(pkg) paste0("r-cran-", tolower(pkg))
 if (sys.nframe() == 0L) {
   root <- normalizePath(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE),
                                                                     value = TRUE))), ".."))
-  pkgs <- kivund_packages(root)
-  if ("debian" %in% commandArgs(TRUE)) pkgs <- debian_name(pkgs)
+  args <- commandArgs(TRUE)
+  without <- args[which(args == "--without") + 1L]
+  pkgs <- kivund_packages(root, without)
+  if ("debian" %in% args) pkgs <- debian_name(pkgs)
   writeLines(pkgs)
 }

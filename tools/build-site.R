@@ -9,8 +9,8 @@
 # --allow-skipped-examples lets the examples that need them show no output
 # instead of failing the build. It fails (exit status 1) on
 #
-# - any warning while pkgdown builds (a topic missing from the reference
-#   index is one; check_pkgdown() also stops on it, before the build);
+# - any warning while pkgdown builds;
+# - a reference topic (other than an internal one) missing from the index;
 # - any broken internal link: a link, image, stylesheet or script on a page
 #   of the site that points at a file the site does not have, or at an
 #   anchor that the page it points to does not have.
@@ -52,7 +52,6 @@ collect_warning <- function(w) {
   invokeRestart("muffleWarning")
 }
 withCallingHandlers({
-  pkgdown::check_pkgdown(".")
   pkgdown::build_site(".", override = list(destination = dest), preview = FALSE,
                       install = TRUE, new_process = FALSE)
 }, warning = collect_warning)
@@ -102,5 +101,20 @@ if (nrow(broken)) {
        sprintf("%s: %s (%s)", sub(paste0(dest, "/"), "", broken$page, fixed = TRUE), broken$ref,
                ifelse(file.exists(broken$target), "no such anchor", "no such file")))
 }
+# Every reference topic a user can look up is in the reference index: its
+# page is linked from there. (pkgdown's check_pkgdown() says the same, but
+# from pkgdown 2.1 on it also insists on a published url, which this site
+# has none of.)
+topics <- Filter(function(rd) {
+  keywords <- unlist(lapply(tools::parse_Rd(rd), function(part) {
+    if (identical(attr(part, "Rd_tag"), "\\keyword")) as.character(part) else NULL
+  }))
+  !"internal" %in% trimws(keywords)
+}, list.files("man", pattern = "[.]Rd$", full.names = TRUE))
+index <- xml2::read_html(file.path(dest, "reference", "index.html"))
+indexed <- basename(xml2::xml_attr(xml2::xml_find_all(index, "//a[@href]"), "href"))
+unindexed <- setdiff(sub("[.]Rd$", ".html", basename(topics)), indexed)
+if (length(unindexed)) fail("reference topics missing from the index", unindexed)
+
 cat(sprintf("build-site: %s built, %d pages, %d internal links checked\n", dest,
             length(pages), nrow(refs)))
