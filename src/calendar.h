@@ -26,7 +26,7 @@ inline int64_t ceil_div(int64_t num, int64_t den) { return -floor_div(-num, den)
 // Day number of a calendar date (month 1..12, day 1..31), for any year.
 // Counted in 400-year eras of 146097 days from 0000-03-01, so that the leap
 // day ends each era's year.
-inline int64_t days_from_civil(int64_t year, int month, int day) {
+constexpr int64_t days_from_civil(int64_t year, int month, int day) {
   year -= month <= 2;
   const int64_t era = floor_div(year, 400);
   const int64_t year_of_era = year - era * 400;

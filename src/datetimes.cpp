@@ -9,6 +9,7 @@
 // before midnight stays on its day.
 
 #include <climits>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -108,23 +109,24 @@ inline double zoned_midnight(const ZoneTable &zone, double day) {
 
 // The day numbers of the first of each month of the POSIXlt years (from
 // 1900) month_table_first_year onwards, the years nearly every POSIXlt
-// holds; other years take the calendar arithmetic.
+// holds; other years take the calendar arithmetic. Computed by the
+// compiler, so the library holds no table it fills at run time.
 constexpr int month_table_first_year = -100;
 constexpr int month_table_years = 401;
 
-const int *month_starts() {
-  static int starts[12 * month_table_years];
-  static bool filled = false;
-  if (!filled) {
-    for (int row = 0; row < month_table_years; ++row) {
-      for (int m = 0; m < 12; ++m)
-        starts[12 * row + m] =
-            static_cast<int>(days_from_civil(1900 + month_table_first_year + row, m + 1, 1));
-    }
-    filled = true;
+constexpr std::array<int, 12 * month_table_years> make_month_starts() {
+  std::array<int, 12 * month_table_years> starts{};
+  for (int row = 0; row < month_table_years; ++row) {
+    for (int m = 0; m < 12; ++m)
+      starts[static_cast<std::size_t>(12 * row + m)] =
+          static_cast<int>(days_from_civil(1900 + month_table_first_year + row, m + 1, 1));
   }
   return starts;
 }
+
+constexpr std::array<int, 12 * month_table_years> month_start_days = make_month_starts();
+
+inline const int *month_starts() { return month_start_days.data(); }
 
 // `value` (protected by the caller) with the positions (1-based, doubles so
 // that long vectors fit) of the `count` elements for which `missed` holds as

@@ -19,7 +19,7 @@ namespace kivund {
 constexpr int na_int = INT_MIN;
 
 // Quotient rounded toward negative infinity, for a positive divisor.
-inline int64_t floor_div(int64_t num, int64_t den) {
+constexpr int64_t floor_div(int64_t num, int64_t den) {
   int64_t q = num / den;
   if (num % den < 0) --q;
   return q;
