@@ -12,7 +12,7 @@
 # the start of every build: the scale's clone() takes a fresh copy of the
 # transformation (copy()), so a kind learnt in one plot never leaks into
 # another that shares the scale object.
-week_trans <- function(template, known, spec) {
+week_trans <- function(template, known, settings) {
   state <- new.env(parent = emptyenv())
   state$template <- template
   state$known <- known
@@ -21,24 +21,24 @@ week_trans <- function(template, known, spec) {
       state$template <- x[0]
       state$known <- TRUE
     } else if (!same_kind(x, state$template)) {
-      abort_axis_value(state$template, x, spec$call)
+      abort_axis_value(state$template, x, settings$call)
     }
   }
   trans <- new_scales_transform(
     "week",
-    transform = function(x) axis_positions(x, state, learn, spec$call),
+    transform = function(x) axis_positions(x, state, learn, settings$call),
     inverse = function(x) positions_as_weeks(x, state$template),
-    breaks = function(limits, n = spec$n.breaks) {
-      week_breaks(limits, spec$every, n, state$template, forced = forced())
+    breaks = function(limits, n = settings$n.breaks) {
+      week_breaks(limits, settings$every, n, state$template, forced = forced())
     },
     # ggplot2 passes the domain through the transformation: it is given in
     # the axis's own units.
     domain = as_positions(c(-.Machine$integer.max, .Machine$integer.max), template)
   )
-  forced <- function() forced_break_weeks(spec$limits, state$template)
+  forced <- function() forced_break_weeks(settings$limits, state$template)
   # The subsets of breaks the axis guide chooses from.
   trans$levels <- function(values) break_levels(values, state$template, forced())
-  trans$copy <- function() week_trans(state$template, state$known, spec)
+  trans$copy <- function() week_trans(state$template, state$known, settings)
   trans
 }
 

@@ -186,8 +186,8 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
                            describe_class(kind)), "kind")
   }
   given <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
-  spec <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller))
-  trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), spec)
+  settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller))
+  trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), settings)
   # Labels given for breaks or limits are read once the scale has seen the
   # data and so knows its kind of week: ggplot2 calls these functions then,
   # with weeks or positions of that kind.
