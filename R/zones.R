@@ -154,11 +154,16 @@ day_table <- function(from, to, at, offset) {
        kinds = as.integer(unlist(lapply(strsplit(kinds, " ", fixed = TRUE), as.numeric))))
 }
 
-# The instants at which a learnt table shows the offset changing: for tests
-# and benchmarks.
+# The instants at which a learnt table shows the offset changing, those at
+# a UTC midnight (where one day ends on another offset than the next begins
+# with) included: for tests and benchmarks.
 zone_changes <- function(table) {
   days <- table$first_day + seq_len(zone_table_days(table)) - 1
   kind <- as.integer(table$day_kinds[c(TRUE, FALSE)]) + 256L * as.integer(table$day_kinds[c(FALSE, TRUE)])
   change <- table$kinds[3L * kind + 1L]
-  days[change >= 0 & change < 86400] * 86400 + change[change >= 0 & change < 86400]
+  within <- change >= 0 & change < 86400
+  opening <- table$kinds[3L * kind + 2L]
+  closing <- table$kinds[3L * kind + 3L]
+  at_midnight <- c(FALSE, opening[-1L] != closing[-length(closing)])
+  sort(c(days[within] * 86400 + change[within], days[at_midnight] * 86400))
 }

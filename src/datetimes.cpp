@@ -54,21 +54,24 @@ ZoneTable checked_zone(SEXP zone) {
     internal_error("INTERNAL ERROR: a zone table starts on no whole day.");
   const R_xlen_t n_kinds = XLENGTH(kinds) / 3;
   // Freed by R when the routine returns.
-  double *values = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(4 * n_kinds + 1), sizeof(double)));
+  int *steady = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(n_kinds), sizeof(int)));
   const ZoneTable table{static_cast<int64_t>(day0), XLENGTH(day_kinds) / 2, RAW(day_kinds),
-                        INTEGER_RO(kinds), values};
+                        INTEGER_RO(kinds), steady};
   for (R_xlen_t k = 0; k < n_kinds; ++k) {
     const int *kind = table.kinds + 3 * k;
     if (kind[0] < unknown_day || kind[0] > 86400 || kind[1] <= -86400 || kind[1] >= 86400 ||
         kind[2] <= -86400 || kind[2] >= 86400)
       internal_error("INTERNAL ERROR: a zone table describes a day out of range.");
-    for (int j = 0; j < 3; ++j) values[4 * k + j] = kind[j];
-    values[4 * k + 3] = 0.0;
+    steady[k] = kind[0] == 86400 ? kind[1] : NA_INTEGER;
   }
+  // The highest kind named, found without a branch in the loop.
+  int highest = 0;
   for (R_xlen_t d = 0; d < table.days; ++d) {
-    if ((table.day_kinds[2 * d] | (table.day_kinds[2 * d + 1] << 8)) >= n_kinds)
-      internal_error("INTERNAL ERROR: a zone table names a kind of day it lacks.");
+    const int k = day_kind_number(table, d);
+    highest = k > highest ? k : highest;
   }
+  if (table.days > 0 && highest >= n_kinds)
+    internal_error("INTERNAL ERROR: a zone table names a kind of day it lacks.");
   return table;
 }
 

@@ -118,46 +118,66 @@ inline bool group_seconds_pair(__m128d seconds, const whole_day_divider &divider
   return true;
 }
 
-inline __m128d select_pd(__m128d mask, __m128d if_set, __m128d if_clear) {
-  return _mm_or_pd(_mm_and_pd(mask, if_set), _mm_andnot_pd(mask, if_clear));
+// A 64-bit lane mask or count narrowed to the low two 32-bit lanes.
+inline __m128i narrow_lanes(__m128i lanes) { return _mm_shuffle_epi32(lanes, _MM_SHUFFLE(3, 3, 2, 0)); }
+
+// A zone's instants are grouped a block at a time, in three passes whose
+// chains of dependent steps are short, so that the processor works on many
+// instants at once: each instant's UTC day, the zone's offset on that day,
+// then the local day and its week. Days are numbered within the zone's
+// table from 1 (day 0 is the day before its first), so that every day the
+// table describes has a positive number, which truncation floors.
+constexpr R_xlen_t zone_block = 256;
+
+struct zone_pass_constants {
+  __m128d origin;        // first_day - 1, the table's day 0
+  __m128d origin_start;  // 86400 * (first_day - 1), its first second
+  whole_day_divider divider;
+
+  zone_pass_constants(const ZoneTable &zone, int firstday)
+      : origin(_mm_set1_pd(static_cast<double>(zone.first_day - 1))),
+        origin_start(_mm_set1_pd(86400.0 * static_cast<double>(zone.first_day - 1))),
+        // zoned_pass_weeks() gives each local day as its table number
+        // plus one, which is the day count less first_day - 2.
+        divider(4.0 - firstday + static_cast<double>(zone.first_day - 2)) {}
+};
+
+// The table numbers of the UTC days of two instants, exact: the quotient
+// by 86400 may round across a midnight, which comparisons with the exact
+// midnight put right. NaN and instants beyond 32-bit days give INT_MIN or
+// INT_MIN plus or minus one, outside every table.
+inline __m128i table_days_pair(__m128d seconds, const zone_pass_constants &c) {
+  const __m128d day_length = _mm_set1_pd(86400.0);
+  const __m128d approximate = _mm_sub_pd(_mm_mul_pd(seconds, _mm_set1_pd(1.0 / 86400.0)), c.origin);
+  const __m128i truncated = _mm_cvttpd_epi32(approximate);
+  const __m128d start =
+      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(truncated), day_length), c.origin_start);
+  // All-ones lanes (-1) where the day is one too late or one too early. With
+  // 1/86400 rounded to nearest only the first arises (the product rounds up
+  // onto a midnight, never down below one); the second keeps the floor from
+  // hanging on how the constant rounds.
+  const __m128i late = _mm_castpd_si128(_mm_cmpgt_pd(start, seconds));
+  const __m128i early = _mm_castpd_si128(_mm_cmple_pd(_mm_add_pd(start, day_length), seconds));
+  return _mm_add_epi32(truncated, narrow_lanes(_mm_sub_epi64(late, early)));
 }
 
-// Two weeks of instants in a zone, as zoned_week() has them; false, leaving
-// the pair to it, when either instant's day is outside the table or left to
-// the R layer. Every bound is a whole number of seconds, so comparing s with
-// it compares floor(s) too: the offset before the day's change holds while
-// s < start + change, and the local day is a day later from the next local
-// midnight, start - offset + 86400, and a day earlier before this one,
-// start - offset.
-inline bool group_zoned_pair(__m128d seconds, const ZoneTable &zone,
-                             const whole_day_divider &divider, __m128i *weeks) {
-  __m128d day;
-  if (!utc_days_pair(seconds, &day)) return false;
-  const __m128i index =
-      _mm_cvttpd_epi32(_mm_sub_pd(day, _mm_set1_pd(static_cast<double>(zone.first_day))));
-  const int64_t low = _mm_cvtsi128_si32(index);
-  const int64_t high = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
-  if (low < 0 || low >= zone.days || high < 0 || high >= zone.days) return false;
-  const double *first = zone.kind_values + 4 * day_kind_number(zone, low);
-  const double *second = zone.kind_values + 4 * day_kind_number(zone, high);
-  // (change, offset before) and (offset after, unused) of each instant's day.
-  const __m128d first_a = _mm_loadu_pd(first), second_a = _mm_loadu_pd(second);
-  const __m128d first_b = _mm_loadu_pd(first + 2), second_b = _mm_loadu_pd(second + 2);
-  const __m128d change = _mm_unpacklo_pd(first_a, second_a);
-  if (_mm_movemask_pd(_mm_cmplt_pd(change, _mm_setzero_pd())) != 0) return false;
-
+// Two weeks of instants on table days with one offset all day. The local
+// day is floor((floor(s) + offset) / 86400) = day + floor((r + offset) /
+// 86400) with r = s - start of the UTC day in [0, 86400), and r + offset in
+// (-86400, 172800): the day before, unless s has reached the UTC day's
+// start less the offset, and the day after once it is a day past that.
+// Those bounds are whole seconds, so comparing s with them compares
+// floor(s) too.
+inline __m128i zoned_pass_weeks(__m128d seconds, __m128i day, __m128i offset,
+                                const zone_pass_constants &c) {
   const __m128d day_length = _mm_set1_pd(86400.0);
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d start = _mm_mul_pd(day, day_length);
-  const __m128d before = _mm_cmplt_pd(seconds, _mm_add_pd(start, change));
-  const __m128d offset = select_pd(before, _mm_unpackhi_pd(first_a, second_a),
-                                   _mm_unpacklo_pd(first_b, second_b));
-  const __m128d wall_start = _mm_sub_pd(start, offset);
-  const __m128d later = _mm_cmpge_pd(seconds, _mm_add_pd(wall_start, day_length));
-  const __m128d earlier = _mm_cmplt_pd(seconds, wall_start);
-  const __m128d local = _mm_sub_pd(_mm_add_pd(day, _mm_and_pd(later, one)), _mm_and_pd(earlier, one));
-  *weeks = divider.weeks(local);
-  return true;
+  const __m128d start = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(day), day_length), c.origin_start);
+  const __m128d wall = _mm_sub_pd(start, _mm_cvtepi32_pd(offset));
+  const __m128i reached = _mm_castpd_si128(_mm_cmpge_pd(seconds, wall));
+  const __m128i passed = _mm_castpd_si128(_mm_cmpge_pd(seconds, _mm_add_pd(wall, day_length)));
+  // day - 1 + (reached + passed), with the - 1 left to the divider.
+  const __m128i local = _mm_sub_epi32(day, narrow_lanes(_mm_add_epi64(reached, passed)));
+  return c.divider.weeks(_mm_cvtepi32_pd(local));
 }
 
 #endif  // KIVUND_USE_SSE2
@@ -168,6 +188,46 @@ inline bool zoned_week_or_na(const ZoneTable &zone, double s, int firstday, int 
   *week = na_int;
   return std::isfinite(s);
 }
+
+#ifdef KIVUND_USE_SSE2
+
+// One block of at most zone_block instants (an even number but for the
+// last block); returns how many finite instants the table left.
+R_xlen_t group_zoned_block(const double *seconds, int *weeks, R_xlen_t m, int firstday,
+                           const ZoneTable &zone, const zone_pass_constants &c) {
+  int days[zone_block];
+  int offsets[zone_block];
+  const R_xlen_t pairs = m - m % 2;
+  for (R_xlen_t j = 0; j < pairs; j += 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(days + j),
+                     table_days_pair(_mm_loadu_pd(seconds + j), c));
+  }
+  // Unsigned, a day before the table wraps past its end.
+  const uint64_t table_days = static_cast<uint64_t>(zone.days);
+  for (R_xlen_t j = 0; j < pairs; ++j) {
+    const uint64_t index = static_cast<uint64_t>(static_cast<int64_t>(days[j]) - 1);
+    offsets[j] = index < table_days
+                     ? zone.steady_offsets[day_kind_number(zone, static_cast<int64_t>(index))]
+                     : na_int;
+  }
+  R_xlen_t left = 0;
+  const __m128i na = _mm_set1_epi32(na_int);
+  for (R_xlen_t j = 0; j < pairs; j += 2) {
+    const __m128i offset = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(offsets + j));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi32(offset, na)) & 0xff) != 0) {
+      left += zoned_week_or_na(zone, seconds[j], firstday, weeks + j);
+      left += zoned_week_or_na(zone, seconds[j + 1], firstday, weeks + j + 1);
+      continue;
+    }
+    const __m128i day = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(days + j));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(weeks + j),
+                     zoned_pass_weeks(_mm_loadu_pd(seconds + j), day, offset, c));
+  }
+  if (pairs < m) left += zoned_week_or_na(zone, seconds[pairs], firstday, weeks + pairs);
+  return left;
+}
+
+#endif  // KIVUND_USE_SSE2
 
 }  // namespace
 
@@ -225,25 +285,20 @@ void group_utc_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstd
   for (; i < n; ++i) weeks[i] = week_from_seconds(seconds[i], f);
 }
 
-// Each instant costs one look-up in a table small enough to stay in cache,
-// and no branch that random instants would mispredict.
 R_xlen_t group_zoned_seconds(const double *seconds, int *weeks, R_xlen_t n, int firstday,
                              const ZoneTable &zone) {
   R_xlen_t left = 0;
-  R_xlen_t i = 0;
 #ifdef KIVUND_USE_SSE2
-  const whole_day_divider divider(4.0 - firstday);
-  for (; i + 2 <= n; i += 2) {
-    __m128i pair;
-    if (group_zoned_pair(_mm_loadu_pd(seconds + i), zone, divider, &pair)) {
-      _mm_storel_epi64(reinterpret_cast<__m128i *>(weeks + i), pair);
-    } else {
-      left += zoned_week_or_na(zone, seconds[i], firstday, weeks + i);
-      left += zoned_week_or_na(zone, seconds[i + 1], firstday, weeks + i + 1);
+  if (zone.days > 0 && zone.days < INT_MAX) {
+    const zone_pass_constants constants(zone, firstday);
+    for (R_xlen_t i = 0; i < n; i += zone_block) {
+      const R_xlen_t m = n - i < zone_block ? n - i : zone_block;
+      left += group_zoned_block(seconds + i, weeks + i, m, firstday, zone, constants);
     }
+    return left;
   }
 #endif
-  for (; i < n; ++i) left += zoned_week_or_na(zone, seconds[i], firstday, weeks + i);
+  for (R_xlen_t i = 0; i < n; ++i) left += zoned_week_or_na(zone, seconds[i], firstday, weeks + i);
   return left;
 }
 

@@ -25,9 +25,9 @@ struct ZoneTable {
   R_xlen_t days;
   const unsigned char *day_kinds;
   const int *kinds;
-  // The same kinds as doubles, four to a kind (the fourth unused), for
-  // kernels that compute in doubles.
-  const double *kind_values;
+  // For kernels that only take the common case: the offset of each kind of
+  // day that keeps one offset all day through, NA_INTEGER for the others.
+  const int *steady_offsets;
 };
 
 constexpr int unknown_day = -1;

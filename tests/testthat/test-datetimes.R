@@ -100,6 +100,28 @@ test_that("weeks of date-times in named zones are base R's local dates, grouped"
   expect_identical(as_isoweek(london), base_weeks(london, "Europe/London", as_isoweek))
 })
 
+# Dividing by 86400 can round an instant a hair before a UTC midnight onto
+# the next day, and many zones have changed their offset exactly at a UTC
+# midnight (Cairo each autumn of 1959-1994, Casablanca in 2008-2011, Warsaw,
+# Israel): there, the day's offset decides the local date.
+test_that("instants a rounding error from a UTC midnight take their own day's offset", {
+  set.seed(11)
+  for (tz in c("Africa/Cairo", "Africa/Casablanca", "Europe/Warsaw", "Israel", "Europe/London")) {
+    changes <- zone_changes(learn_zone(tz, -25567, 25567))
+    at_midnight <- changes[changes %% 86400 == 0] / 86400
+    days <- c(outer(at_midnight, -1:1, "+"), sample(-25567:25567, 500))
+    midnights <- 86400 * days[days != 0]
+    # The doubles a few steps either side of each midnight, and a little further.
+    ulp <- 2^(floor(log2(abs(midnights))) - 52)
+    seconds <- c(midnights + outer(ulp, c(-8, -4, -2, -1, 1, 2, 4)),
+                 outer(midnights, c(-1e-6, -1e-9, 0, 1e-9), "+"))
+    x <- .POSIXct(sample(seconds), tz = tz)
+    expect_identical(as_isoweek(x), base_weeks(x, tz, as_isoweek), info = tz)
+    expect_identical(as_yearweek(x, "Sun"), base_weeks(x, tz, function(d) as_yearweek(d, "Sun")),
+                     info = tz)
+  }
+})
+
 test_that("the session's zone follows TZ, and a zone R does not know is what R makes of it", {
   old <- Sys.getenv("TZ", unset = NA)
   on.exit(if (is.na(old)) Sys.unsetenv("TZ") else Sys.setenv(TZ = old))
