@@ -135,6 +135,13 @@ format(instant, tz = "UTC", usetz = TRUE)               # already Sunday
 as_epiweek(instant)
 as_epiweek(as.POSIXct(format(instant, tz = "UTC"), tz = "UTC"))
 
+## -----------------------------------------------------------------------------
+w <- as_epiweek(c("2021-W01", "2020-W37"))
+as.POSIXct(w, tz = "America/New_York")
+# Chile moved its clocks from 24:00 to 01:00 on Sunday 2020-09-06.
+as.POSIXct(w, tz = "America/Santiago")
+as_epiweek(as.POSIXct(w, tz = "America/Santiago")) == w
+
 ## ----eval = requireNamespace("data.table", quietly = TRUE)--------------------
 path <- tempfile(fileext = ".csv")
 data.table::fwrite(transform(counts, week = format(week)), path)
