@@ -44,11 +44,9 @@ attribute_visible SEXP as_date_from_isoweek(SEXP x);
 attribute_visible SEXP as_date_from_epiweek(SEXP x);
 attribute_visible SEXP as_date_from_yearweek(SEXP x, SEXP firstday);
 
-// Labels (labels.cpp): "YYYY-Www" labels of week indices.
+// Labels (layouts.cpp): "YYYY-Www" labels of week indices, and labels
+// written in a layout of %G, %V and literal text.
 attribute_visible SEXP format_week_labels(SEXP x, SEXP firstday);
-
-// Layouts (layouts.cpp): labels written in a layout of %G, %V and literal
-// text.
 attribute_visible SEXP format_week_layout(SEXP x, SEXP firstday, SEXP format);
 
 // The reader of week text (reading.cpp): week indices read from dates and
@@ -59,12 +57,12 @@ attribute_visible SEXP parse_week_text(SEXP x, SEXP firstday, SEXP format);
 // from those two, and weeks shifted by whole numbers of weeks.
 attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);
 attribute_visible SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length);
+attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
 
 // Weak references (weak_references.cpp), for records that must not keep
 // alive what they describe.
 attribute_visible SEXP weak_reference(SEXP key, SEXP value);
 attribute_visible SEXP weak_reference_value(SEXP reference);
-attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
 
 // The least and greatest week index, read in place (week_extremes.cpp).
 attribute_visible SEXP week_extremes(SEXP x, SEXP na_rm);
