@@ -81,16 +81,13 @@ forced_break_weeks <- function(limits, template) {
   weeks[!is.na(weeks)]
 }
 
-# Week 1 of a week-year is the week that holds its 4 January (the year of a
-# week is the year of its fourth day); week w starts on day 7w + f - 4.
+# Week 1 of every `years_apart`-th week-year between weeks lo and hi.
 year_start_breaks <- function(lo, hi, years_apart, template) {
-  firstday <- week_firstday(template)
   span <- week_year(new_weeks(as.integer(c(lo, hi)), template))
   years <- seq(ceiling(span[1] / years_apart) * years_apart, span[2] + 1, by = years_apart)
   years <- years[years >= 1 & years <= 9999]
   if (!length(years)) return(numeric())
-  jan4 <- as.numeric(as.Date(sprintf("%04d-01-04", years)))
-  starts <- floor((jan4 - firstday + 4) / 7)
+  starts <- as.numeric(unclass(make_weeks(years, 1L, template)))
   starts[starts >= lo & starts <= hi]
 }
 

@@ -60,13 +60,13 @@ axis_positions <- function(x, state, learn, call) {
   day_positions(x, state$template)
 }
 
-# A Date sits at the middle of its day, a date-time at its time of day in its
-# own time zone (noon where a Date sits): a date marks its day within its
-# week's bar, not just the week. Week w starts on day 7w + f - 4 (f the
-# first weekday, 1 to 7).
+# A Date sits at the middle of its day (a fractional Date on the day it
+# prints as), a date-time at its time of day in its own time zone (noon
+# where a Date sits): a date marks its day within its week's bar, not just
+# the week. Week w starts on day 7w + f - 4 (f the first weekday, 1 to 7).
 day_positions <- function(x, template) {
   days <- if (inherits(x, "Date")) {
-    as.numeric(unclass(x)) + 0.5
+    floor(as.numeric(unclass(x))) + 0.5
   } else {
     local <- as.POSIXlt(x)
     as.numeric(as.Date(local)) + (local$hour * 3600 + local$min * 60 + local$sec) / 86400

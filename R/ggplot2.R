@@ -243,7 +243,8 @@ has_transform_argument <- function() {
 # bar or box about half a week wide on each side of its index, so limits
 # given as weeks reach half a week past the first and last weeks: they keep
 # the whole bars of both limit weeks, and the week just outside stays
-# outside. Dates and date-times are limits at the edges of their days. Week
+# outside. Dates are limits at the edges of their days, date-times at their
+# own instants. Week
 # labels and dates are placed once the scale knows its kind of week.
 week_limits <- function(limits, widen) {
   if (is.null(limits) || is.function(limits)) return(limits)
@@ -253,7 +254,8 @@ week_limits <- function(limits, widen) {
   function(range) {
     template <- positions_template(range)
     at <- if (inherits(limits, c("Date", "POSIXt"))) {
-      day_positions(limits, template) + if (widen) c(-1, 1) / 14 else 0
+      day_positions(limits, template) +
+        if (widen && inherits(limits, "Date")) c(-1, 1) / 14 else 0
     } else {
       as.numeric(unclass(as_same_kind(limits, template, arg = "limits"))) + half
     }

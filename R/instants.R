@@ -37,7 +37,9 @@ local_midnights <- function(days, tz, weeks) {
   instants[unresolved] <- as.vector(again)
   beyond <- unresolved[attr(again, "unresolved")]
   if (length(beyond)) {
-    instants[beyond] <- first_instants_searched(days[beyond], tz)
+    # Week starts repeat: each day is searched for once.
+    searched <- unique(days[beyond])
+    instants[beyond] <- first_instants_searched(searched, tz)[match(days[beyond], searched)]
     lost <- beyond[is.na(instants[beyond])]
     if (length(lost)) abort_no_midnight(weeks, lost[[1L]], days[lost[[1L]]], tz)
   }

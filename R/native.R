@@ -101,7 +101,7 @@ native_utc_day_span <- function(seconds) .Call(C_utc_day_span, seconds)
 
 # The week of each instant the zone table (zones.R) describes; where some
 # finite instants lie outside it, their positions are the attribute
-# "unresolved" (unresolved() takes it off).
+# "unresolved", which the caller takes off.
 native_group_zoned_seconds <- function(seconds, zone, firstday) {
   .Call(C_group_zoned_seconds, seconds, zone, firstday)
 }

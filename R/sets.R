@@ -139,7 +139,12 @@ unpaired_match_keys <- function(x, frame, depth, call) {
   last <- native_weak_reference_value(match_keys$last)
   if (!is.null(last) && identical(last$frame, frame) && last$depth == depth &&
       !same_kind(last$template, x)) {
-    invisible(gc(verbose = FALSE, full = TRUE))
+    # A minor collection nearly always frees keys of a finished call; the
+    # full one only when they outlive it.
+    invisible(gc(verbose = FALSE, full = FALSE))
+    if (!is.null(native_weak_reference_value(match_keys$last))) {
+      invisible(gc(verbose = FALSE, full = TRUE))
+    }
     if (!is.null(native_weak_reference_value(match_keys$last))) {
       abort_mixed_kinds(last$template, x, "match", call)
     }

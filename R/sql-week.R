@@ -85,12 +85,25 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
   }
   if (missing(kind)) kind <- "iso"
   if (missing(what)) what <- "start"
+  firstday_given <- !missing(firstday)
   kind <- check_choice(kind, unique(week_kinds$sql_kind), "kind")
   what <- check_choice(what, c("start", "label", "year", "number", "end"), "what")
   # Checked whatever the kind, so that a wrong firstday is never ignored.
   firstday <- check_firstday(firstday)
   fixed <- fixed_firstday(week_kinds$type[match(kind, week_kinds$sql_kind)])
-  if (!is.null(fixed)) firstday <- fixed
+  if (!is.null(fixed)) {
+    # ISO and epi weeks start on their own day: another is another kind.
+    if (firstday_given && firstday != fixed) {
+      abort_argument(
+        bullets(sprintf("`firstday` can't be %s for %s weeks, which start on %s.",
+                        capitalise(weekday_names[[firstday]]), kind,
+                        capitalise(weekday_names[[fixed]])),
+                i = "For weeks that start on another day, use kind = \"year\"."),
+        "firstday"
+      )
+    }
+    firstday <- fixed
+  }
   dialect <- if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect)
   quoted <- if (missing(con)) quote_column(NULL, column, dialect) else quote_column(con, column, dialect)
   ops <- sql_ops(dialect)

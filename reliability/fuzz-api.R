@@ -8,11 +8,10 @@
 #
 # Run from the package root with kivund on the library path.
 
-args <- commandArgs(trailingOnly = TRUE)
-calls <- as.integer(if (length(args) >= 1) args[[1]] else 20000)
-seed <- as.integer(if (length(args) >= 2) args[[2]] else sample.int(1e6, 1))
-cat(sprintf("fuzz-api: seed %d, %d calls\n", seed, calls))
-set.seed(seed)
+source(file.path("reliability", "fuzz-start.R"))
+started <- fuzz_start("fuzz-api", 20000)
+calls <- started$calls
+seed <- started$seed
 suppressPackageStartupMessages(library(kivund))
 ns <- asNamespace("kivund")
 Sys.setenv(TZ = "UTC")

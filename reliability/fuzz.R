@@ -9,11 +9,10 @@
 # Run from the package root with kivund on the library path. The seed is
 # printed first, so that a failing run can be replayed.
 
-args <- commandArgs(trailingOnly = TRUE)
-calls <- as.integer(if (length(args) >= 1) args[[1]] else 20000)
-seed <- as.integer(if (length(args) >= 2) args[[2]] else sample.int(1e6, 1))
-cat(sprintf("fuzz: seed %d, %d calls\n", seed, calls))
-set.seed(seed)
+source(file.path("reliability", "fuzz-start.R"))
+started <- fuzz_start("fuzz", 20000)
+calls <- started$calls
+seed <- started$seed
 
 reference <- new.env(parent = asNamespace("kivund"))
 sys.source(file.path("tests", "testthat", "helper-native.R"), envir = reference)

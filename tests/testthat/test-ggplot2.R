@@ -187,7 +187,9 @@ test_that("dates, date-times, labels and weeks go where they belong on a week ax
          w01 - 1 - 0.5 + 4.5 / 7),
     list(ggplot2::geom_point(ggplot2::aes(x = day, y = 1),
                              data = data.frame(day = as.Date("2021-01-04") + c(0, 7))),
-         c(w01 - 0.5 + 1.5 / 7, w01 + 0.5 + 1.5 / 7))
+         c(w01 - 0.5 + 1.5 / 7, w01 + 0.5 + 1.5 / 7)),
+    # A Date with a fraction of a day is the day it prints as.
+    list(ggplot2::geom_vline(xintercept = as.Date("2021-01-05") + 0.9), w01 - 0.5 + 2.5 / 7)
   )
   for (i in seq_along(cases)) {
     expect_equal(built(cases[[i]][[1]]), cases[[i]][[2]], label = paste("case", i))
@@ -201,6 +203,11 @@ test_that("dates, date-times, labels and weeks go where they belong on a week ax
   index <- function(day) as.numeric(unclass(as_epiweek(as.Date(day))))
   expect_equal(scale$continuous_range,
                c(index("2020-12-01") - 0.5 + 2 / 7, index("2021-01-31") - 0.5 + 1 / 7))
+  # Date-times as limits stay at their own instants: from 06:00 on Monday
+  # 4 January to noon on Friday 8 January.
+  scale <- x_scale(epi_curve() + scale_x_week(
+    limits = as.POSIXct(c("2021-01-04 06:00", "2021-01-08 12:00"), tz = "UTC"), expand = c(0, 0)))
+  expect_equal(scale$continuous_range, w01 - 0.5 + c(1.25, 5.5) / 7)
   # The y axis reads positions the same way.
   flipped <- ggplot2::ggplot(data.frame(week = as_epiweek(c("2020-W53", "2021-W02")), n = 1:2),
                              ggplot2::aes(n, week)) + ggplot2::geom_point() +

@@ -91,6 +91,11 @@ test_that("week_sql() checks its arguments in R, before any SQL", {
                class = "kivund_error_argument")
   expect_error(week_sql("onset"), class = "kivund_error_argument")
   expect_error(week_sql("onset", con = list()), class = "kivund_error_argument")
+  # ISO and epi weeks start on their own day; naming it is fine, another is not.
+  expect_error(week_sql("onset", "iso", firstday = 3, con = con), class = "kivund_error_argument")
+  expect_error(week_sql("onset", "epi", firstday = "mon", con = con), class = "kivund_error_argument")
+  expect_identical(week_sql("onset", "epi", firstday = "Sunday", con = con),
+                   week_sql("onset", "epi", con = con))
   # Weekday names as in R: they give the same SQL as the number.
   expect_identical(week_sql("onset", "year", firstday = "Wednesday", con = con),
                    week_sql("onset", "year", firstday = 3, con = con))
