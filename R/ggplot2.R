@@ -29,7 +29,8 @@
 #'
 #' Limits given as weeks keep the whole bars of both limit weeks (the axis
 #' reaches half a week past each) and are labelled; limits given as dates
-#' reach the edges of those days.
+#' reach the edges of those days, and date-times are limits at their own
+#' instants.
 #'
 #' Weeks mapped to `colour` or `fill` (also `size` and `alpha`) get a
 #' continuous scale, a gradient whose legend is labelled with weeks; weeks

@@ -51,7 +51,8 @@
 #' @param kind `"iso"`, `"epi"` or `"year"`.
 #' @param firstday For `kind = "year"`, the first day of the week: 1
 #'   (Monday) to 7 (Sunday), or a weekday name (`"Wednesday"`, `"wed"`, in
-#'   any case).
+#'   any case). ISO and epi weeks start on their own day (Monday, Sunday):
+#'   another is an error.
 #' @param con A DBI connection, real or simulated by dbplyr: it chooses the
 #'   dialect and quotes the column. May be omitted when `dialect` is given.
 #' @param what `"start"` (the week's first day), `"label"` (`"YYYY-Www"`, as

@@ -165,7 +165,8 @@ before them, or the scale's \code{kind}.
 
 Limits given as weeks keep the whole bars of both limit weeks (the axis
 reaches half a week past each) and are labelled; limits given as dates
-reach the edges of those days.
+reach the edges of those days, and date-times are limits at their own
+instants.
 
 Weeks mapped to \code{colour} or \code{fill} (also \code{size} and \code{alpha}) get a
 continuous scale, a gradient whose legend is labelled with weeks; weeks

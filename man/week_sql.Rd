@@ -20,7 +20,8 @@ week_sql(
 
 \item{firstday}{For \code{kind = "year"}, the first day of the week: 1
 (Monday) to 7 (Sunday), or a weekday name (\code{"Wednesday"}, \code{"wed"}, in
-any case).}
+any case). ISO and epi weeks start on their own day (Monday, Sunday):
+another is an error.}
 
 \item{con}{A DBI connection, real or simulated by dbplyr: it chooses the
 dialect and quotes the column. May be omitted when \code{dialect} is given.}
