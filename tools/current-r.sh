@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a command with the current R that .ci/setup builds (first on PATH) and
+# Runs a command with the current R (4.6.0) that .ci/setup builds (first on PATH) and
 # the current CRAN versions it installs for it (R_LIBS), so that `R` and
 # `Rscript` in the command are that R:
 #
