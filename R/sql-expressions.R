@@ -157,7 +157,13 @@ standard_ops <- function() {
     date = cast_date,
     start = arithmetic_start,
     add_days = function(s, n) sprintf("(%s + %d)", s, n),
-    calendar_year = function(d) sprintf("CAST(EXTRACT(YEAR FROM %s) AS INTEGER)", d),
+    # Years as ISO 8601 counts them, 1 BC being year 0, on engines that count
+    # so and on those that have no year 0 (PostgreSQL: 1 BC is -1): the
+    # engine's own year of 0000-12-31 says which it is.
+    calendar_year = function(d) {
+      sprintf(paste("CAST(EXTRACT(YEAR FROM %1$s) - CASE WHEN %1$s < DATE '0001-01-01'",
+                    "THEN EXTRACT(YEAR FROM DATE '0001-01-01' - 1) ELSE 0 END AS INTEGER)"), d)
+    },
     day_of_year = function(d) sprintf("CAST(EXTRACT(DOY FROM %s) AS INTEGER)", d),
     idiv = function(a, b) sprintf("(%s / %s)", a, b),
     int = identity,
@@ -169,6 +175,38 @@ standard_ops <- function() {
 # The weekday number (0 Sunday .. 6 Saturday) of the last day of the weeks
 # that start on firstday f.
 sqlite_last_weekday <- function(f) (as.integer(f) + 6L) %% 7L
+
+# A SQLite value as a Julian day number, which SQLite's date functions read,
+# by its storage class: NULL stays NULL; text is read when its first ten
+# characters are a real date "YYYY-MM-DD" and the whole is a date or
+# date-time SQLite reads (so "2021-02-30", "18628", " 2021-01-01" and
+# "2021-01-01 junk" fail, where SQLite would roll, misread or ignore them);
+# numbers count `numbers` ("days" or "seconds", UTC) from 1970-01-01, as
+# RSQLite writes R's Dates and POSIXct. Dates are read from 4713-12-01 BC to
+# 9999-12-24, whose weeks lie whole in SQLite's calendar. Anything else
+# (blobs, other text, numbers beyond those days) fails: SQLite has no way
+# to raise an error in an expression, so a JSON path that isn't one raises
+# it, its message naming the fault and the first characters of the value.
+sqlite_date <- function(column, numbers = "days") {
+  text <- sprintf("substr(%s, 1, 10)", column)
+  day <- sprintf(switch(numbers, days = "(%s + 2440587.5)", seconds = "(%s / 86400.0 + 2440587.5)"),
+                 column)
+  fail <- function(what) {
+    sprintf("json_extract('{}', 'kivund: %s: ' || substr(CAST(%s AS TEXT), 1, 24))", what, column)
+  }
+  # Julian days 7 (4713-12-01 BC) up to 9999-12-25.
+  in_range <- function(jd) sprintf("%1$s >= 7 AND %1$s < 5373477.5", jd)
+  paste0(
+    sprintf("(CASE typeof(%s)", column),
+    sprintf(" WHEN 'null' THEN NULL"),
+    sprintf(" WHEN 'text' THEN CASE WHEN date(julianday(%1$s)) = %1$s AND julianday(%2$s) IS NOT NULL AND %3$s",
+            text, column, in_range(sprintf("julianday(%s)", text))),
+    sprintf(" THEN julianday(%s) ELSE %s END", text, fail("not a date within the dates SQLite holds")),
+    sprintf(" WHEN 'blob' THEN json_extract('{}', 'kivund: a blob, not a date')"),
+    sprintf(" ELSE CASE WHEN %s THEN %s ELSE %s END END)", in_range(day), day,
+            fail(sprintf("not a number of %s within the dates SQLite holds", numbers)))
+  )
+}
 
 # quote_column()'s quoting of an identifier without a connection: SQL's
 # double quotes, or the dialect's own.
@@ -223,30 +261,29 @@ sql_dialect_table <- list(
     )
   ),
 
-  # SQLite has no date type: dates are text ("YYYY-MM-DD", with a time or
-  # not), or numbers. RSQLite writes R Dates as numbers of days since
-  # 1970-01-01, which this reads as such (SQLite itself would read them as
-  # Julian day numbers). The modifier 'weekday N' moves a date forward to the
-  # next weekday N (0 Sunday .. 6 Saturday) unless it is one already: to the
-  # week's last day, whence '-6 days' is its first, SQLite's own idiom for
-  # week starts. Results are "YYYY-MM-DD" text.
+  # SQLite has no date type: sqlite_date() reads the column's text or
+  # numbers as a Julian day number, or fails. The modifier 'weekday N' moves
+  # a date forward to the next weekday N (0 Sunday .. 6 Saturday) unless it
+  # is one already: to the week's last day, whence '-6 days' is its first,
+  # SQLite's own idiom for week starts. Results are "YYYY-MM-DD" text, with
+  # a minus sign before years BC, as SQLite writes them.
   sqlite = list(
     classes = "SQLiteConnection",
     quote = double_quotes,
     ops = list(
-      date = function(column) {
-        sprintf("(CASE typeof(%1$s) WHEN 'text' THEN %1$s ELSE %1$s + 2440587.5 END)", column)
-      },
+      date = function(column) sqlite_date(column),
       start = function(d, f) {
         sprintf("date(%s, 'weekday %d', '-6 days')", d, sqlite_last_weekday(f))
       },
       add_days = function(s, n) sprintf("date(%s, '+%d days')", s, n),
       calendar_year = function(d) sprintf("CAST(strftime('%%Y', %s) AS INTEGER)", d),
       day_of_year = function(d) sprintf("CAST(strftime('%%j', %s) AS INTEGER)", d),
-      # printf() would write a NULL year as 0000: `||` keeps NULL NULL. SQLite's
-      # dates lie in the years 0 to 9999.
+      # As R writes them: four digits, a minus sign before years BC (which
+      # SQLite's dates reach as Julian day numbers, back to 4713 BC).
+      # printf() would write a NULL year as 0000: `||` keeps NULL NULL.
       label = function(year, number) {
-        sprintf("(substr('000' || %s, -4, 4) || '-W' || substr('0' || %s, -2, 2))", year, number)
+        sprintf(paste0("((CASE WHEN %1$s < 0 THEN '-' ELSE '' END) || substr('000' || abs(%1$s), -4, 4)",
+                       " || '-W' || substr('0' || %2$s, -2, 2))"), year, number)
       },
       four_digits = NULL
     )
@@ -324,7 +361,13 @@ sql_dialect_table <- list(
   # INT64, its only integer type.
   bigquery = list(
     classes = "BigQueryConnection",
-    quote = function(column) paste0("`", gsub("([`\\\\])", "\\\\\\1", column), "`"),
+    # Quoted identifiers take the escapes of string literals: a backslash
+    # before a backtick or backslash, \n and \r for line breaks.
+    quote = function(column) {
+      column <- gsub("([`\\\\])", "\\\\\\1", column)
+      column <- gsub("\n", "\\n", gsub("\r", "\\r", column, fixed = TRUE), fixed = TRUE)
+      paste0("`", column, "`")
+    },
     ops = list(
       start = function(d, f) {
         sprintf("DATE_SUB(%s, INTERVAL %s DAY)", d,
