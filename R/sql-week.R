@@ -66,13 +66,12 @@
 #'
 #' The column is a name, and is always quoted as one, by the rules of the
 #' dialect (SQL's double quotes, MySQL's and Spark's backticks, SQL Server's
-#' brackets...), or, for a connection of the standard dialect, by its
-#' driver's `DBI::dbQuoteIdentifier()`: the SQL is the same whichever
-#' packages are installed. Raw SQL is refused (`DBI::SQL()`, dbplyr's
-#' `sql()`, `ident_q()` and `I()`, with an error of class
-#' `kivund_error_argument`): no name can change what the query does. An
-#' expression belongs in a column first (`dplyr::mutate()`). `firstday` is
-#' checked in R and written as a number.
+#' brackets, BigQuery's backticks with backslash escapes), written in
+#' kivund: the SQL is the same whichever packages are installed. Raw SQL is
+#' refused (`DBI::SQL()`, dbplyr's `sql()`, `ident_q()` and `I()`, with an
+#' error of class `kivund_error_argument`): no name can change what the
+#' query does. An expression belongs in a column first (`dplyr::mutate()`).
+#' `firstday` is checked in R and written as a number.
 #'
 #' @param column The name of a date or timestamp column: text (`"onset"`,
 #'   any names it has are dropped), dbplyr's `ident("onset")`, or
@@ -84,7 +83,7 @@
 #'   any case). ISO and epi weeks start on their own day (Monday, Sunday):
 #'   another is an error.
 #' @param con A DBI connection, real or simulated by dbplyr: it chooses the
-#'   dialect and quotes the column. May be omitted when `dialect` is given.
+#'   dialect. May be omitted when `dialect` is given.
 #' @param what `"start"` (the week's first day), `"label"` (`"YYYY-Www"`, as
 #'   `format()` in R), `"year"` (the week-year), `"number"` (the week of the
 #'   year) or `"end"` (the week's last day).
@@ -138,7 +137,7 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
     firstday <- fixed
   }
   dialect <- if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect)
-  quoted <- quote_column_name(parts, if (missing(con)) NULL else con, dialect)
+  quoted <- quote_column_name(parts, dialect)
   numbers_given <- !missing(numbers)
   numbers <- if (numbers_given) check_choice(numbers, c("days", "seconds"), "numbers") else "days"
   if (numbers_given && dialect != "sqlite") {
@@ -202,14 +201,9 @@ id_parts <- function(id) {
 
 # A name as SQL: each part quoted as an identifier, joined by dots. The
 # quoting is the dialect's own, written in kivund (sql_dialect_table), so
-# that the SQL is the same whatever packages are installed; connections of
-# the standard dialect, whose engine kivund doesn't know, quote by their
-# driver's DBI::dbQuoteIdentifier().
-quote_column_name <- function(parts, con, dialect) {
-  quote <- if (dialect == "standard" && !is.null(con)) {
-    function(part) as.character(DBI::dbQuoteIdentifier(con, part))
-  } else {
-    sql_dialect_table[[dialect]]$quote
-  }
-  paste(vapply(parts, quote, "", USE.NAMES = FALSE), collapse = ".")
+# that the SQL is the same whatever packages are installed and whatever a
+# simulated connection would do (dbplyr's quote with backticks whatever
+# engine they stand for); the standard dialect quotes as standard SQL does.
+quote_column_name <- function(parts, dialect) {
+  paste(vapply(parts, sql_dialect_table[[dialect]]$quote, "", USE.NAMES = FALSE), collapse = ".")
 }
