@@ -26,8 +26,10 @@
 #' | `"standard"` | any other DBI connection | `date - date`, `date - integer`, `EXTRACT(YEAR)`, `EXTRACT(DOY)`, `lpad()`, `||` | run (in PostgreSQL and DuckDB) |
 #'
 #' "Run" engines are checked against R on every day of 1900 to 2100, for
-#' every kind of week, in kivund's tests; for the others the SQL is checked as
-#' text through dbplyr's simulated connections. Connections of engines whose
+#' every kind of week, in kivund's tests, and PostgreSQL, DuckDB and SQLite
+#' on the turns of years from 4713 BC on, as far as their dates reach; for
+#' the others the SQL is evaluated in R as their manuals define its
+#' functions. Connections of engines whose
 #' date arithmetic is none of these (Oracle, Hive, Impala, Teradata, Access)
 #' are refused with an error of class `kivund_error_unsupported`.
 #'
