@@ -349,9 +349,13 @@ sql_dialect_table <- list(
       # `/` divides in floating point; `div` gives a BIGINT.
       idiv = function(a, b) sprintf("(%s div %s)", a, b),
       int = function(x) sprintf("CAST(%s AS INT)", x),
+      # Spark's dates reach past the years 1 to 9999 (date_add() goes on):
+      # signed years there, as R writes them. concat() is NULL if any part is.
       label = function(year, number) {
-        sprintf("concat(lpad(CAST(%s AS STRING), 4, '0'), '-W', lpad(CAST(%s AS STRING), 2, '0'))",
-                year, number)
+        digits <- sprintf("CAST(abs(%s) AS STRING)", year)
+        sprintf(paste0("concat(if(%1$s < 0, '-', if(%1$s > 9999, '+', '')), ",
+                       "lpad(%2$s, greatest(4, length(%2$s)), '0'), '-W', lpad(CAST(%3$s AS STRING), 2, '0'))"),
+                year, digits, number)
       },
       four_digits = NULL
     )
@@ -399,9 +403,12 @@ sql_dialect_table <- list(
       day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
       idiv = function(a, b) sprintf("FLOOR(%s / %s)", a, b),
       int = function(x) sprintf("CAST(%s AS INTEGER)", x),
+      # Signed years outside 0 to 9999, as R writes them.
       label = function(year, number) {
-        sprintf("(LPAD(CAST(%s AS VARCHAR), 4, '0') || '-W' || LPAD(CAST(%s AS VARCHAR), 2, '0'))",
-                year, number)
+        digits <- sprintf("CAST(ABS(%s) AS VARCHAR)", year)
+        sprintf(paste0("(IFF(%1$s < 0, '-', IFF(%1$s > 9999, '+', '')) || ",
+                       "LPAD(%2$s, GREATEST(4, LENGTH(%2$s)), '0') || '-W' || LPAD(CAST(%3$s AS VARCHAR), 2, '0'))"),
+                year, digits, number)
       },
       four_digits = NULL
     )
