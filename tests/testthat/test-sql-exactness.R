@@ -203,7 +203,7 @@ test_that("SQLite reads dates as RSQLite stores them, as R reads them", {
         got <- read(column, "kivund_dates")
         info <- paste(extended, k$kind, column)
         expect_identical(got$label, format(want), info = info)
-        expect_identical(as.Date(got$start), week_start(want), info = info)
+        expect_same_days(as.Date(got$start), week_start(want), days, info)
       }
       got <- read("t", "kivund_times", numbers = "seconds")
       want <- k$r(as.Date(times, tz = "UTC"))
