@@ -208,6 +208,18 @@ sqlite_date <- function(column, numbers = "days") {
   )
 }
 
+# A MySQL or MariaDB column as week_sql() reads it: dates (and date-times,
+# and text MySQL reads as dates) from 0001-01-08 to 9999-12-24, whose weeks
+# lie whole within the engine's dates; NULL stays NULL. Anything else would
+# come back as NULL with no more than a warning (a week past 9999-12-31,
+# "2021-02-30"): a scalar subquery of two rows makes it an error of the
+# query instead, the one error MySQL's expressions can raise; it runs only
+# for those rows.
+mysql_date <- function(column) {
+  sprintf(paste("(CASE WHEN %1$s >= DATE '0001-01-08' AND %1$s < DATE '9999-12-25' THEN %1$s",
+                "WHEN %1$s IS NULL THEN NULL ELSE (SELECT %1$s UNION ALL SELECT %1$s) END)"), column)
+}
+
 # quote_column()'s quoting of an identifier without a connection: SQL's
 # double quotes, or the dialect's own.
 double_quotes <- function(column) paste0("\"", gsub("\"", "\"\"", column, fixed = TRUE), "\"")

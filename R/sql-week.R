@@ -53,6 +53,12 @@
 #' starts and ends come back as `"YYYY-MM-DD"` text there (`"-0001-12-27"`
 #' for years BC), and as dates elsewhere.
 #'
+#' MySQL and MariaDB read the column's own date or date-time type (text
+#' and numbers as they cast them: a number 20210104 is 2021-01-04 there,
+#' not a count of days), from 0001-01-08 to 9999-12-24; dates outside, whose
+#' weeks would leave its calendar, are an error of the query, where its
+#' date functions would give `NULL` with only a warning.
+#'
 #' Labels write the week-year as R does: four digits, with a minus sign
 #' before year 0's predecessors (`"-0001-W52"`: ISO 8601 counts 1 BC as year
 #' 0, 2 BC as year -1) and a plus sign after 9999 (`"+10000-W01"`), in every
@@ -150,7 +156,8 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
     )
   }
   ops <- sql_ops(dialect)
-  date <- if (dialect == "sqlite") sqlite_date(quoted, numbers) else ops$date(quoted)
+  date <- switch(dialect, sqlite = sqlite_date(quoted, numbers), mysql = mysql_date(quoted),
+                 ops$date(quoted))
   as_sql(week_expression(dialect, date, as.character(firstday), what))
 }
 

@@ -260,3 +260,23 @@ test_that("every part of an infinite date is an error in PostgreSQL and DuckDB",
     disconnect(con)
   }
 })
+
+test_that("MariaDB refuses dates whose weeks leave its calendar, with an error of the query", {
+  con <- mariadb_connection()
+  on.exit(disconnect(con))
+  # MariaDB's date functions give NULL, with a warning, past 9999-12-31 and
+  # before 0001-01-01: the last and first days' weeks are refused.
+  for (value in c("DATE '9999-12-31'", "DATE '9999-12-25'", "DATE '0001-01-01'",
+                  "TIMESTAMP '9999-12-24 12:00:00'")) {
+    for (what in c("start", "label", "year", "number", "end")) {
+      sql <- week_sql("d", "year", 5, con = con, what = what)
+      query <- sprintf("SELECT %s AS w FROM (SELECT %s AS d) AS edge", sql, value)
+      expect_false(is.null(query_error(con, query)), info = paste(value, what))
+    }
+  }
+  # The days inside are read, a NULL is NULL.
+  got <- DBI::dbGetQuery(con, sprintf("SELECT %s AS w FROM (SELECT %s AS d UNION ALL SELECT NULL) AS edge",
+                                      week_sql("d", "year", 5, con = con, what = "label"),
+                                      "DATE '9999-12-24'"))
+  expect_identical(got$w, c(format(as_yearweek(as.Date("9999-12-24"), 5)), NA))
+})
