@@ -306,9 +306,10 @@ sql_dialect_table <- list(
     classes = c("MariaDBConnection", "MySQLConnection", "MySQL", "MariaDB"),
     quote = backticks,
     ops = list(
-      # One cast, of the result, so that a DATETIME gives a DATE: cheaper
-      # than casting the column where it is read twice.
-      date = identity,
+      # No cast of the column (it is read several times): one cast, of the
+      # result, makes a DATETIME's week start a DATE. mysql_date() refuses
+      # dates whose weeks leave the calendar.
+      date = mysql_date,
       start = function(d, f) {
         sprintf("CAST(DATE_SUB(%s, INTERVAL %s DAY) AS DATE)", d,
                 weekday_position(sprintf("WEEKDAY(%s)", d), 8L, f, zero_based = TRUE))

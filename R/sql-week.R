@@ -156,8 +156,7 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
     )
   }
   ops <- sql_ops(dialect)
-  date <- switch(dialect, sqlite = sqlite_date(quoted, numbers), mysql = mysql_date(quoted),
-                 ops$date(quoted))
+  date <- if (dialect == "sqlite") sqlite_date(quoted, numbers) else ops$date(quoted)
   as_sql(week_expression(dialect, date, as.character(firstday), what))
 }
 
