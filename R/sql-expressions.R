@@ -182,8 +182,12 @@ sqlite_last_weekday <- function(f) (as.integer(f) + 6L) %% 7L
 # date-time SQLite reads (so "2021-02-30", "18628", " 2021-01-01" and
 # "2021-01-01 junk" fail, where SQLite would roll, misread or ignore them);
 # numbers count `numbers` ("days" or "seconds", UTC) from 1970-01-01, as
-# RSQLite writes R's Dates and POSIXct. Dates are read from 4713-12-01 BC to
-# 9999-12-24, whose weeks lie whole in SQLite's calendar. Anything else
+# RSQLite writes R's Dates and POSIXct. Dates are read from 0000-01-01 to
+# 9999-12-24: the years SQLite's manual promises, less the last week, whose
+# end would leave them. (Its date functions take Julian days back to 4713
+# BC, but misplace a day in the years BC divisible by 100 and not by 400:
+# SQLite 3.40 writes Julian day 4479.5 as -4700-03-01 and reads that back
+# as 4480.5.) Anything else
 # (blobs, other text, numbers beyond those days) fails: SQLite has no way
 # to raise an error in an expression, so a JSON path that isn't one raises
 # it, its message naming the fault and the first characters of the value.
@@ -194,8 +198,8 @@ sqlite_date <- function(column, numbers = "days") {
   fail <- function(what) {
     sprintf("json_extract('{}', 'kivund: %s: ' || substr(CAST(%s AS TEXT), 1, 24))", what, column)
   }
-  # Julian days 7 (4713-12-01 BC) up to 9999-12-25.
-  in_range <- function(jd) sprintf("%1$s >= 7 AND %1$s < 5373477.5", jd)
+  # Julian days of 0000-01-01 up to 9999-12-25.
+  in_range <- function(jd) sprintf("%1$s >= 1721059.5 AND %1$s < 5373477.5", jd)
   paste0(
     sprintf("(CASE typeof(%s)", column),
     sprintf(" WHEN 'null' THEN NULL"),
@@ -278,7 +282,7 @@ sql_dialect_table <- list(
   # a date forward to the next weekday N (0 Sunday .. 6 Saturday) unless it
   # is one already: to the week's last day, whence '-6 days' is its first,
   # SQLite's own idiom for week starts. Results are "YYYY-MM-DD" text, with
-  # a minus sign before years BC, as SQLite writes them.
+  # a minus sign before year 0's predecessors, as SQLite writes them.
   sqlite = list(
     classes = "SQLiteConnection",
     quote = double_quotes,
@@ -290,9 +294,9 @@ sql_dialect_table <- list(
       add_days = function(s, n) sprintf("date(%s, '+%d days')", s, n),
       calendar_year = function(d) sprintf("CAST(strftime('%%Y', %s) AS INTEGER)", d),
       day_of_year = function(d) sprintf("CAST(strftime('%%j', %s) AS INTEGER)", d),
-      # As R writes them: four digits, a minus sign before years BC (which
-      # SQLite's dates reach as Julian day numbers, back to 4713 BC).
-      # printf() would write a NULL year as 0000: `||` keeps NULL NULL.
+      # As R writes them: four digits, a minus sign before year 0 (the first
+      # days of year 0 are in week-year -1). printf() would write a NULL
+      # year as 0000: `||` keeps NULL NULL.
       label = function(year, number) {
         sprintf(paste0("((CASE WHEN %1$s < 0 THEN '-' ELSE '' END) || substr('000' || abs(%1$s), -4, 4)",
                        " || '-W' || substr('0' || %2$s, -2, 2))"), year, number)

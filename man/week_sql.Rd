@@ -97,10 +97,11 @@ days from 1970-01-01, as RSQLite writes R's Dates (with or without
 writes POSIXct. Any other value is an error of the query (text such as
 \code{"2021-02-30"}, \code{"18628"} or \code{"04/01/2021"}, which SQLite would roll
 into March, read as a Julian day or ignore; blobs; numbers beyond
-SQLite's dates), never another date. Dates are read from 4713-12-01 BC
-to 9999-12-24, whose weeks lie whole within SQLite's calendar. Week
-starts and ends come back as \code{"YYYY-MM-DD"} text there (\code{"-0001-12-27"}
-for years BC), and as dates elsewhere.
+SQLite's dates), never another date. Dates are read from 0000-01-01 to
+9999-12-24 (SQLite's calendar, less the last week: its date functions
+take Julian day numbers further back, but misplace days in some years
+BC). Week starts and ends come back as \code{"YYYY-MM-DD"} text there
+(\code{"-0001-12-27"} for the week of 0000-01-01), and as dates elsewhere.
 
 MySQL and MariaDB read the column's own date or date-time type (text
 and numbers as they cast them: a number 20210104 is 2021-01-04 there,

@@ -34,12 +34,15 @@ january_first <- function(year) {
 }
 
 # The turns of far years, for engines whose dates reach them: the last ten
-# days of the year before and the first ten of each year, from `from` to
+# days of the year before and the first ten of each year, and the end of
+# its February (century years BC are where calendars slip), from `from` to
 # `to` (days since 1970-01-01).
 far_days <- function(from, to) {
-  years <- c(-4712, -4000, -1001, -1000, -101, -100, -5:5, 999, 1000, 1582, 1583,
+  years <- c(-4712, -4700, -4000, -1001, -1000, -101, -100, -5:5, 999, 1000, 1582, 1583,
              4000, 9998, 9999, 10000, 10001, 99999, 100000, 294276, 294277, 5881580)
   if (exhaustive()) years <- sort(unique(c(years, -4712:10)))
-  days <- sort(unique(as.vector(outer(january_first(years), -10:9, `+`))))
+  first <- january_first(years)
+  march <- january_first(years) + 59 + (years %% 4 == 0 & (years %% 100 != 0 | years %% 400 == 0))
+  days <- sort(unique(c(outer(first, -10:9, `+`), outer(march, -2:1, `+`))))
   structure(days[days >= from & days <= to], class = "Date")
 }

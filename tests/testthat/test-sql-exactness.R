@@ -121,15 +121,14 @@ for (engine in names(database_engines)) {
 # Far days: years BC and past 9999, as far as each engine's dates reach and
 # week_sql() serves them. PostgreSQL's dates begin on 4714-11-24 BC; the
 # postgres dialect reads years with date_part(), as timestamps, which reach
-# 294276 AD. SQLite's date functions read Julian day numbers back to
-# 4713-11-24 BC; week_sql() takes dates from 4713-12-01 BC to 9999-12-24.
+# 294276 AD. week_sql() takes SQLite's dates from 0000-01-01 to 9999-12-24.
 # Days go in as day numbers, and week starts and ends come back as day
 # numbers, so that no driver's reading of far dates is in the way.
 far_engines <- list(
   postgres_rpostgres = list(from = january_first(-4712) - 10, to = january_first(294276) + 9),
   postgres_rpostgresql = list(from = january_first(-4712) - 10, to = january_first(294276) + 9),
   duckdb = list(from = january_first(-4712) - 10, to = january_first(294277) + 9),
-  sqlite = list(from = january_first(-4712) - 10, to = january_first(9999) + 357)
+  sqlite = list(from = january_first(0), to = january_first(9999) + 357)
 )
 
 # The parts of the week of `d` as a query's columns: starts and ends as days
@@ -223,7 +222,9 @@ test_that("SQLite refuses values that are no date, with an error of the query", 
     "'04/01/2021'", "'2021-01-01 junk'", "'2021-1-4'", "''", "x'07e5'",
     # Numbers of days beyond SQLite's dates, or whose weeks leave them:
     # a POSIXct's seconds read as days, say.
-    "1609459200", "2932890", "-2440590", "9e999"
+    "1609459200", "2932890", "-2440590", "9e999",
+    # Days before year 0, where SQLite misplaces days (4700 BC, 1001 BC).
+    "-2435813", "-1084000", "-719529"
   )
   for (value in odd) {
     DBI::dbExecute(con, "DELETE FROM kivund_odd")
