@@ -65,9 +65,9 @@
 #' 0, 2 BC as year -1) and a plus sign after 9999 (`"+10000-W01"`), in every
 #' dialect that reaches those years. The standard dialect reads the engine's
 #' year count from the engine itself, so that engines that have no year 0
-#' (PostgreSQL) and those that have one agree. Infinite dates
-#' (PostgreSQL's and DuckDB's `'infinity'`, `'-infinity'`) are an error of
-#' the query for every `what`.
+#' (PostgreSQL) and those that have one agree. PostgreSQL's infinite dates
+#' (`'infinity'`, `'-infinity'`) are an error of the query for every
+#' `what`.
 #'
 #' Years and numbers are integers (BIGINT in MySQL, INT64 in BigQuery,
 #' which have no narrower type in expressions). A `NULL` date gives `NULL`

@@ -114,9 +114,9 @@ before year 0's predecessors (\code{"-0001-W52"}: ISO 8601 counts 1 BC as year
 0, 2 BC as year -1) and a plus sign after 9999 (\code{"+10000-W01"}), in every
 dialect that reaches those years. The standard dialect reads the engine's
 year count from the engine itself, so that engines that have no year 0
-(PostgreSQL) and those that have one agree. Infinite dates
-(PostgreSQL's and DuckDB's \code{'infinity'}, \code{'-infinity'}) are an error of
-the query for every \code{what}.
+(PostgreSQL) and those that have one agree. PostgreSQL's infinite dates
+(\code{'infinity'}, \code{'-infinity'}) are an error of the query for every
+\code{what}.
 
 Years and numbers are integers (BIGINT in MySQL, INT64 in BigQuery,
 which have no narrower type in expressions). A \code{NULL} date gives \code{NULL}

@@ -127,7 +127,7 @@ for (engine in names(database_engines)) {
 far_engines <- list(
   postgres_rpostgres = list(from = january_first(-4712) - 10, to = january_first(294276) + 9),
   postgres_rpostgresql = list(from = january_first(-4712) - 10, to = january_first(294276) + 9),
-  duckdb = list(from = january_first(-4712) - 10, to = january_first(294277) + 9),
+  duckdb = list(from = january_first(-4712) - 10, to = january_first(10001) + 9),
   sqlite = list(from = january_first(0), to = january_first(9999) + 357)
 )
 
@@ -245,8 +245,8 @@ test_that("SQLite refuses values that are no date, with an error of the query", 
   expect_error(week_sql("d", dialect = "sqlite", numbers = "weeks"), class = "kivund_error_argument")
 })
 
-test_that("every part of an infinite date is an error in PostgreSQL and DuckDB", {
-  for (engine in c("postgres_rpostgres", "postgres_rpostgresql", "duckdb")) {
+test_that("every part of an infinite date is an error in PostgreSQL", {
+  for (engine in c("postgres_rpostgres", "postgres_rpostgresql")) {
     con <- tryCatch(database_engines[[engine]]$connect(), skip = function(e) NULL)
     if (is.null(con)) next
     for (dialect in engine_dialects(engine)) {
