@@ -192,7 +192,7 @@ test_that("a connection quotes as its dialect does, whichever packages are insta
   }
 })
 
-test_that("week_sql() reads hostile column names in SQLite and PostgreSQL", {
+test_that("week_sql() reads hostile column names, alone or qualified, in every engine here", {
   days <- as.Date(c("2021-01-03", "2021-01-04"))
   for (engine in c("sqlite", "postgres_rpostgresql", "postgres_rpostgres", "duckdb", "mariadb")) {
     con <- tryCatch(database_engines[[engine]]$connect(), skip = function(e) NULL)
@@ -202,9 +202,11 @@ test_that("week_sql() reads hostile column names in SQLite and PostgreSQL", {
       frame <- data.frame(if (engine == "sqlite") format(days) else days)
       names(frame) <- name
       DBI::dbWriteTable(con, "kivund_hostile", frame, overwrite = TRUE)
-      sql <- week_sql(name, "iso", con = con, what = "label")
-      got <- DBI::dbGetQuery(con, paste("SELECT", sql, "AS w FROM kivund_hostile"))
-      expect_identical(sort(got$w), c("2020-W53", "2021-W01"), info = paste(engine, encodeString(name)))
+      for (column in list(name, DBI::Id(table = "kivund_hostile", column = name))) {
+        sql <- week_sql(column, "iso", con = con, what = "label")
+        got <- DBI::dbGetQuery(con, paste("SELECT", sql, "AS w FROM kivund_hostile"))
+        expect_identical(sort(got$w), c("2020-W53", "2021-W01"), info = paste(engine, encodeString(name)))
+      }
     }
     DBI::dbRemoveTable(con, "kivund_hostile")
     disconnect(con)
