@@ -157,7 +157,13 @@ standard_ops <- function() {
     date = cast_date,
     start = arithmetic_start,
     add_days = function(s, n) sprintf("(%s + %d)", s, n),
-    calendar_year = function(d) sprintf("CAST(EXTRACT(YEAR FROM %s) AS INTEGER)", d),
+    # Years as ISO 8601 counts them, 1 BC being year 0, on engines that count
+    # so and on those that have no year 0 (PostgreSQL: 1 BC is -1): the
+    # engine's own year of 0000-12-31 says which it is.
+    calendar_year = function(d) {
+      sprintf(paste("CAST(EXTRACT(YEAR FROM %1$s) - CASE WHEN %1$s < DATE '0001-01-01'",
+                    "THEN EXTRACT(YEAR FROM DATE '0001-01-01' - 1) ELSE 0 END AS INTEGER)"), d)
+    },
     day_of_year = function(d) sprintf("CAST(EXTRACT(DOY FROM %s) AS INTEGER)", d),
     idiv = function(a, b) sprintf("(%s / %s)", a, b),
     int = identity,
@@ -169,6 +175,54 @@ standard_ops <- function() {
 # The weekday number (0 Sunday .. 6 Saturday) of the last day of the weeks
 # that start on firstday f.
 sqlite_last_weekday <- function(f) (as.integer(f) + 6L) %% 7L
+
+# A SQLite value as a Julian day number, which SQLite's date functions read,
+# by its storage class: NULL stays NULL; text is read when its first ten
+# characters are a real date "YYYY-MM-DD" and the whole is a date or
+# date-time SQLite reads (so "2021-02-30", "18628", " 2021-01-01" and
+# "2021-01-01 junk" fail, where SQLite would roll, misread or ignore them);
+# numbers count `numbers` ("days" or "seconds", UTC) from 1970-01-01, as
+# RSQLite writes R's Dates and POSIXct. Dates are read from 0000-01-01 to
+# 9999-12-24: the years SQLite's manual promises, less the last week, whose
+# end would leave them. (Its date functions take Julian days back to 4713
+# BC, but misplace a day in the years BC divisible by 100 and not by 400:
+# SQLite 3.40 writes Julian day 4479.5 as -4700-03-01 and reads that back
+# as 4480.5.) Anything else
+# (blobs, other text, numbers beyond those days) fails: SQLite has no way
+# to raise an error in an expression, so a JSON path that isn't one raises
+# it, its message naming the fault and the first characters of the value.
+sqlite_date <- function(column, numbers = "days") {
+  text <- sprintf("substr(%s, 1, 10)", column)
+  day <- sprintf(switch(numbers, days = "(%s + 2440587.5)", seconds = "(%s / 86400.0 + 2440587.5)"),
+                 column)
+  fail <- function(what) {
+    sprintf("json_extract('{}', 'kivund: %s: ' || substr(CAST(%s AS TEXT), 1, 24))", what, column)
+  }
+  # Julian days of 0000-01-01 up to 9999-12-25.
+  in_range <- function(jd) sprintf("%1$s >= 1721059.5 AND %1$s < 5373477.5", jd)
+  paste0(
+    sprintf("(CASE typeof(%s)", column),
+    sprintf(" WHEN 'null' THEN NULL"),
+    sprintf(" WHEN 'text' THEN CASE WHEN date(julianday(%1$s)) = %1$s AND julianday(%2$s) IS NOT NULL AND %3$s",
+            text, column, in_range(sprintf("julianday(%s)", text))),
+    sprintf(" THEN julianday(%s) ELSE %s END", text, fail("not a date within the dates SQLite holds")),
+    sprintf(" WHEN 'blob' THEN json_extract('{}', 'kivund: a blob, not a date')"),
+    sprintf(" ELSE CASE WHEN %s THEN %s ELSE %s END END)", in_range(day), day,
+            fail(sprintf("not a number of %s within the dates SQLite holds", numbers)))
+  )
+}
+
+# A MySQL or MariaDB column as week_sql() reads it: dates (and date-times,
+# and text MySQL reads as dates) from 0001-01-08 to 9999-12-24, whose weeks
+# lie whole within the engine's dates; NULL stays NULL. Anything else would
+# come back as NULL with no more than a warning (a week past 9999-12-31,
+# "2021-02-30"): a scalar subquery of two rows makes it an error of the
+# query instead, the one error MySQL's expressions can raise; it runs only
+# for those rows.
+mysql_date <- function(column) {
+  sprintf(paste("(CASE WHEN %1$s >= DATE '0001-01-08' AND %1$s < DATE '9999-12-25' THEN %1$s",
+                "WHEN %1$s IS NULL THEN NULL ELSE (SELECT %1$s UNION ALL SELECT %1$s) END)"), column)
+}
 
 # quote_column()'s quoting of an identifier without a connection: SQL's
 # double quotes, or the dialect's own.
@@ -223,30 +277,29 @@ sql_dialect_table <- list(
     )
   ),
 
-  # SQLite has no date type: dates are text ("YYYY-MM-DD", with a time or
-  # not), or numbers. RSQLite writes R Dates as numbers of days since
-  # 1970-01-01, which this reads as such (SQLite itself would read them as
-  # Julian day numbers). The modifier 'weekday N' moves a date forward to the
-  # next weekday N (0 Sunday .. 6 Saturday) unless it is one already: to the
-  # week's last day, whence '-6 days' is its first, SQLite's own idiom for
-  # week starts. Results are "YYYY-MM-DD" text.
+  # SQLite has no date type: sqlite_date() reads the column's text or
+  # numbers as a Julian day number, or fails. The modifier 'weekday N' moves
+  # a date forward to the next weekday N (0 Sunday .. 6 Saturday) unless it
+  # is one already: to the week's last day, whence '-6 days' is its first,
+  # SQLite's own idiom for week starts. Results are "YYYY-MM-DD" text, with
+  # a minus sign before year 0's predecessors, as SQLite writes them.
   sqlite = list(
     classes = "SQLiteConnection",
     quote = double_quotes,
     ops = list(
-      date = function(column) {
-        sprintf("(CASE typeof(%1$s) WHEN 'text' THEN %1$s ELSE %1$s + 2440587.5 END)", column)
-      },
+      date = function(column) sqlite_date(column),
       start = function(d, f) {
         sprintf("date(%s, 'weekday %d', '-6 days')", d, sqlite_last_weekday(f))
       },
       add_days = function(s, n) sprintf("date(%s, '+%d days')", s, n),
       calendar_year = function(d) sprintf("CAST(strftime('%%Y', %s) AS INTEGER)", d),
       day_of_year = function(d) sprintf("CAST(strftime('%%j', %s) AS INTEGER)", d),
-      # printf() would write a NULL year as 0000: `||` keeps NULL NULL. SQLite's
-      # dates lie in the years 0 to 9999.
+      # As R writes them: four digits, a minus sign before year 0 (the first
+      # days of year 0 are in week-year -1). printf() would write a NULL
+      # year as 0000: `||` keeps NULL NULL.
       label = function(year, number) {
-        sprintf("(substr('000' || %s, -4, 4) || '-W' || substr('0' || %s, -2, 2))", year, number)
+        sprintf(paste0("((CASE WHEN %1$s < 0 THEN '-' ELSE '' END) || substr('000' || abs(%1$s), -4, 4)",
+                       " || '-W' || substr('0' || %2$s, -2, 2))"), year, number)
       },
       four_digits = NULL
     )
@@ -257,9 +310,10 @@ sql_dialect_table <- list(
     classes = c("MariaDBConnection", "MySQLConnection", "MySQL", "MariaDB"),
     quote = backticks,
     ops = list(
-      # One cast, of the result, so that a DATETIME gives a DATE: cheaper
-      # than casting the column where it is read twice.
-      date = identity,
+      # No cast of the column (it is read several times): one cast, of the
+      # result, makes a DATETIME's week start a DATE. mysql_date() refuses
+      # dates whose weeks leave the calendar.
+      date = mysql_date,
       start = function(d, f) {
         sprintf("CAST(DATE_SUB(%s, INTERVAL %s DAY) AS DATE)", d,
                 weekday_position(sprintf("WEEKDAY(%s)", d), 8L, f, zero_based = TRUE))
@@ -312,9 +366,13 @@ sql_dialect_table <- list(
       # `/` divides in floating point; `div` gives a BIGINT.
       idiv = function(a, b) sprintf("(%s div %s)", a, b),
       int = function(x) sprintf("CAST(%s AS INT)", x),
+      # Spark's dates reach past the years 1 to 9999 (date_add() goes on):
+      # signed years there, as R writes them. concat() is NULL if any part is.
       label = function(year, number) {
-        sprintf("concat(lpad(CAST(%s AS STRING), 4, '0'), '-W', lpad(CAST(%s AS STRING), 2, '0'))",
-                year, number)
+        digits <- sprintf("CAST(abs(%s) AS STRING)", year)
+        sprintf(paste0("concat(if(%1$s < 0, '-', if(%1$s > 9999, '+', '')), ",
+                       "lpad(%2$s, greatest(4, length(%2$s)), '0'), '-W', lpad(CAST(%3$s AS STRING), 2, '0'))"),
+                year, digits, number)
       },
       four_digits = NULL
     )
@@ -324,7 +382,13 @@ sql_dialect_table <- list(
   # INT64, its only integer type.
   bigquery = list(
     classes = "BigQueryConnection",
-    quote = function(column) paste0("`", gsub("([`\\\\])", "\\\\\\1", column), "`"),
+    # Quoted identifiers take the escapes of string literals: a backslash
+    # before a backtick or backslash, \n and \r for line breaks.
+    quote = function(column) {
+      column <- gsub("([`\\\\])", "\\\\\\1", column)
+      column <- gsub("\n", "\\n", gsub("\r", "\\r", column, fixed = TRUE), fixed = TRUE)
+      paste0("`", column, "`")
+    },
     ops = list(
       start = function(d, f) {
         sprintf("DATE_SUB(%s, INTERVAL %s DAY)", d,
@@ -356,9 +420,12 @@ sql_dialect_table <- list(
       day_of_year = function(d) sprintf("DAYOFYEAR(%s)", d),
       idiv = function(a, b) sprintf("FLOOR(%s / %s)", a, b),
       int = function(x) sprintf("CAST(%s AS INTEGER)", x),
+      # Signed years outside 0 to 9999, as R writes them.
       label = function(year, number) {
-        sprintf("(LPAD(CAST(%s AS VARCHAR), 4, '0') || '-W' || LPAD(CAST(%s AS VARCHAR), 2, '0'))",
-                year, number)
+        digits <- sprintf("CAST(ABS(%s) AS VARCHAR)", year)
+        sprintf(paste0("(IFF(%1$s < 0, '-', IFF(%1$s > 9999, '+', '')) || ",
+                       "LPAD(%2$s, GREATEST(4, LENGTH(%2$s)), '0') || '-W' || LPAD(CAST(%3$s AS VARCHAR), 2, '0'))"),
+                year, digits, number)
       },
       four_digits = NULL
     )

@@ -10,11 +10,15 @@ week_sql(
   firstday = 1L,
   con,
   what = c("start", "label", "year", "number", "end"),
-  dialect = NULL
+  dialect = NULL,
+  numbers = c("days", "seconds")
 )
 }
 \arguments{
-\item{column}{The name of a date or timestamp column.}
+\item{column}{The name of a date or timestamp column: text (\code{"onset"},
+any names it has are dropped), dbplyr's \code{ident("onset")}, or
+\code{DBI::Id(table = "cases", column = "onset")} for a name qualified by its
+table (or schema and table), each part quoted.}
 
 \item{kind}{\code{"iso"}, \code{"epi"} or \code{"year"}.}
 
@@ -24,7 +28,7 @@ any case). ISO and epi weeks start on their own day (Monday, Sunday):
 another is an error.}
 
 \item{con}{A DBI connection, real or simulated by dbplyr: it chooses the
-dialect and quotes the column. May be omitted when \code{dialect} is given.}
+dialect. May be omitted when \code{dialect} is given.}
 
 \item{what}{\code{"start"} (the week's first day), \code{"label"} (\code{"YYYY-Www"}, as
 \code{format()} in R), \code{"year"} (the week-year), \code{"number"} (the week of the
@@ -33,6 +37,11 @@ year) or \code{"end"} (the week's last day).}
 \item{dialect}{\code{NULL} to read the dialect from \code{con}, or one of
 \code{"postgres"}, \code{"duckdb"}, \code{"sqlite"}, \code{"mysql"}, \code{"mssql"}, \code{"spark"},
 \code{"bigquery"}, \code{"snowflake"}, \code{"standard"}.}
+
+\item{numbers}{For SQLite, what numbers in the column count from
+1970-01-01: \code{"days"} (R's Dates, as RSQLite writes them) or \code{"seconds"}
+(POSIXct date-times, as RSQLite writes them; their date in UTC). Other
+engines have date types: there it is an error to give it.}
 }
 \value{
 A SQL expression: of class \code{sql} (dbplyr's) where dbplyr is
@@ -66,26 +75,61 @@ a connection. The dialects:\tabular{llll}{
 
 
 "Run" engines are checked against R on every day of 1900 to 2100, for
-every kind of week, in kivund's tests; for the others the SQL is checked as
-text through dbplyr's simulated connections. Connections of engines whose
+every kind of week, in kivund's tests, and PostgreSQL, DuckDB and SQLite
+on the turns of years from 4713 BC on, as far as their dates reach; for
+the others the SQL is evaluated in R as their manuals define its
+functions. Connections of engines whose
 date arithmetic is none of these (Oracle, Hive, Impala, Teradata, Access)
 are refused with an error of class \code{kivund_error_unsupported}.
 
 The column is cast to a date first (\verb{CAST(x AS DATE)}), so timestamp
 columns give the week of their date: in the session's time zone for
 PostgreSQL's \code{timestamptz}, DuckDB's \code{TIMESTAMPTZ}, MySQL's \code{TIMESTAMP} and
-Snowflake's \code{TIMESTAMP_LTZ}; in UTC for BigQuery's \code{TIMESTAMP}. In SQLite
-the column holds text dates (\code{"YYYY-MM-DD"}, with or without a time) or,
-as RSQLite writes R Dates, numbers of days since 1970-01-01; week starts
-and ends come back as \code{"YYYY-MM-DD"} text there, and as dates elsewhere.
+Snowflake's \code{TIMESTAMP_LTZ}; in UTC for BigQuery's \code{TIMESTAMP}.
+
+SQLite has no date type. Its column is read by each value's storage
+class: \code{NULL} gives \code{NULL}; text is read when its first ten characters
+are a real date \code{"YYYY-MM-DD"} and SQLite reads the whole as a date or
+date-time (\code{"2021-01-04"}, \code{"2021-01-04 13:45:00"},
+\code{"2021-01-04T13:45Z"}: the date as written); integers and reals count
+days from 1970-01-01, as RSQLite writes R's Dates (with or without
+\code{extended_types = TRUE}), or seconds with \code{numbers = "seconds"}, as it
+writes POSIXct. Any other value is an error of the query (text such as
+\code{"2021-02-30"}, \code{"18628"} or \code{"04/01/2021"}, which SQLite would roll
+into March, read as a Julian day or ignore; blobs; numbers beyond
+SQLite's dates), never another date. Dates are read from 0000-01-01 to
+9999-12-24 (SQLite's calendar, less the last week: its date functions
+take Julian day numbers further back, but misplace days in some years
+BC). Week starts and ends come back as \code{"YYYY-MM-DD"} text there
+(\code{"-0001-12-27"} for the week of 0000-01-01), and as dates elsewhere.
+
+MySQL and MariaDB read the column's own date or date-time type (text
+and numbers as they cast them: a number 20210104 is 2021-01-04 there,
+not a count of days), from 0001-01-08 to 9999-12-24; dates outside, whose
+weeks would leave its calendar, are an error of the query, where its
+date functions would give \code{NULL} with only a warning.
+
+Labels write the week-year as R does: four digits, with a minus sign
+before year 0's predecessors (\code{"-0001-W52"}: ISO 8601 counts 1 BC as year
+0, 2 BC as year -1) and a plus sign after 9999 (\code{"+10000-W01"}), in every
+dialect that reaches those years. The standard dialect reads the engine's
+year count from the engine itself, so that engines that have no year 0
+(PostgreSQL) and those that have one agree. PostgreSQL's infinite dates
+(\code{'infinity'}, \code{'-infinity'}) are an error of the query for every
+\code{what}.
+
 Years and numbers are integers (BIGINT in MySQL, INT64 in BigQuery,
 which have no narrower type in expressions). A \code{NULL} date gives \code{NULL}
 for every \code{what}, in every dialect.
 
-The column name is quoted by the connection (by dbplyr's escaping where
-dbplyr is installed, else by \code{DBI::dbQuoteIdentifier()}), or, without a
-connection, by the rules of \code{dialect}; \code{firstday} is checked in R and
-written as a number.
+The column is a name, and is always quoted as one, by the rules of the
+dialect (SQL's double quotes, MySQL's and Spark's backticks, SQL Server's
+brackets, BigQuery's backticks with backslash escapes), written in
+kivund: the SQL is the same whichever packages are installed. Raw SQL is
+refused (\code{DBI::SQL()}, dbplyr's \code{sql()}, \code{ident_q()} and \code{I()}, with an
+error of class \code{kivund_error_argument}): no name can change what the
+query does. An expression belongs in a column first (\code{dplyr::mutate()}).
+\code{firstday} is checked in R and written as a number.
 }
 \examples{
 \dontshow{if (requireNamespace("DBI", quietly = TRUE) && requireNamespace("dbplyr", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}

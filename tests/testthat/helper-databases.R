@@ -118,11 +118,17 @@ write_days <- function(con, name, days) {
   suppressWarnings(dplyr::tbl(con, name))
 }
 
-# identical(got, want) over many days, with a short message on failure: how
+# The same values over many days, with a short message on failure: how
 # many days differ and the first of them (a diff of 70,000 values would
-# take longer than the test).
+# take longer than the test). Numbers are compared as numbers, of the same
+# class: whether R keeps a Date's days as integers or doubles changes with
+# R's versions, and is no part of a week's meaning.
 expect_same_days <- function(got, want, days, info = NULL) {
-  same <- identical(got, want)
+  same <- if (is.numeric(unclass(got)) && is.numeric(unclass(want))) {
+    identical(class(got), class(want)) && identical(as.double(unclass(got)), as.double(unclass(want)))
+  } else {
+    identical(got, want)
+  }
   message <- ""
   if (!same) {
     if (length(got) != length(want)) {

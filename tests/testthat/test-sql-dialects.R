@@ -50,6 +50,11 @@ sql_functions <- list(
   # Snowflake: DAYOFWEEKISO() is 1 on Monday.
   DAYOFWEEKISO = function(d) (wday(d) + 6L) %% 7L + 1L, DAYOFYEAR = yday,
   LPAD = pad, FLOOR = floor,
+  # Spark's if() and Snowflake's IFF(): the else branch for a NULL test.
+  sql_if = function(test, yes, no) ifelse(!is.na(test) & test, yes, no),
+  IFF = function(test, yes, no) ifelse(!is.na(test) & test, yes, no),
+  abs = abs, ABS = abs, greatest = pmax, GREATEST = pmax,
+  length = null_in_null_out(nchar), LENGTH = null_in_null_out(nchar),
   cast_DATE = function(x) if (is.character(x)) as.Date(x) else x,
   cast_INT = as.integer, cast_INTEGER = as.integer, cast_STRING = as.character,
   cast_VARCHAR = as.character,
@@ -88,6 +93,7 @@ sql_as_r <- function(sql, dialect) {
     p <- gsub(" DAY)", ")", p, fixed = TRUE)
     p <- gsub("%", "%%", p, fixed = TRUE)
     p <- gsub("||", "%||%", p, fixed = TRUE)
+    p <- gsub("\\bif\\(", "sql_if(", p)
     p <- gsub(" div ", " %/% ", p, fixed = TRUE)
     # SQL Server's `/` divides integers as integers.
     if (dialect == "mssql") p <- gsub(" / ", " %/% ", p, fixed = TRUE)
@@ -133,6 +139,20 @@ test_that("a NULL date gives NULL for every part in the generated SQL", {
         expect_false(is.na(got[[1]]), info = info)
         expect_true(is.na(got[[2]]), info = info)
       }
+    }
+  }
+})
+
+test_that("Spark SQL and Snowflake label years outside 0 to 9999 as R does", {
+  # Their dates reach those years (SQL Server's and BigQuery's don't: their
+  # date functions fail there).
+  days <- far_days(january_first(-5) - 10, january_first(10001) + 9)
+  env <- list2env(c(sql_functions, list(onset = days)), parent = baseenv())
+  for (dialect in c("spark", "snowflake")) {
+    for (k in list(list("iso", 1L, as_isoweek), list("year", 5L, function(x) as_yearweek(x, 5L)))) {
+      sql <- week_sql("onset", k[[1]], k[[2]], dialect = dialect, what = "label")
+      got <- eval(parse(text = sql_as_r(sql, dialect)), env)
+      expect_same_days(got, format(k[[3]](days)), days, paste(dialect, k[[1]]))
     }
   }
 })
