@@ -53,6 +53,22 @@ if (file.exists(".ci/versions.R")) {
   print_versions(sprintf("R %s; the suite loaded:", getRversion()))
 }
 
+# Where the time went: each file's wall-clock and CPU (user + system) time,
+# the slowest last-but-one in the log so that a slow test is found where it
+# was added. CPU time is the figure to judge on a machine shared with other
+# work, where wall-clock time also counts the waiting.
+if (nrow(results)) {
+  per_file <- aggregate(cbind(real, cpu = user + system) ~ file, data = results, FUN = sum)
+  per_file <- per_file[order(per_file$real, decreasing = TRUE), , drop = FALSE]
+  cat("\nTime per test file (seconds):\n")
+  slowest <- utils::head(per_file, 10)
+  cat(sprintf("  %-28s %6.1f wall %6.1f cpu\n", slowest$file, slowest$real, slowest$cpu), sep = "")
+  cat(sprintf("  %-28s %6.1f wall %6.1f cpu (%d files)%s\n", "all", sum(per_file$real),
+              sum(per_file$cpu), nrow(per_file),
+              if (identical(Sys.getenv("KIVUND_EXHAUSTIVE"), "true")) ", exhaustive cases on"
+              else ", exhaustive cases off (KIVUND_EXHAUSTIVE=true runs them)"))
+}
+
 passed <- sum(results$passed)
 failed <- sum(results$failed) + sum(results$error)
 cat(sprintf("%d passed, %d failed\n", passed, failed))
