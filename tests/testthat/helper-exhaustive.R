@@ -42,7 +42,7 @@ fixed_sample <- function(positions, n) {
 days_to_run <- function(from, to, n = 500) {
   from <- as.Date(from)
   to <- as.Date(to)
-  every <- seq(as.double(from), as.double(to))
+  every <- as.double(seq(as.double(from), as.double(to)))
   if (exhaustive_tests()) return(structure(every, class = "Date"))
   years <- as.integer(format(from, "%Y")):(as.integer(format(to, "%Y")) + 1L)
   jan1 <- as.double(as.Date(sprintf("%04d-01-01", years)))

@@ -4,12 +4,12 @@
 
 # Learning a zone's offsets over the centuries these tests span takes R half
 # a second a zone. A quick run takes the zones that each have something of
-# their own (American rules, a half-hour change south of the equator, an
-# offset of 5:45, changes at UTC midnight and pauses for Ramadan, British
-# summer time all year in 1968-1971, and UTC); KIVUND_EXHAUSTIVE=true takes
-# every zone each test names.
-quick_zones <- c("America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu", "Africa/Casablanca",
-                 "Europe/London", "UTC")
+# their own (American rules, a half-hour change south of the equator,
+# changes at UTC midnight and pauses for Ramadan, British summer time all
+# year in 1968-1971, and UTC); KIVUND_EXHAUSTIVE=true takes every zone each
+# test names.
+quick_zones <- c("America/New_York", "Australia/Lord_Howe", "Africa/Casablanca", "Europe/London",
+                 "UTC")
 zones_to_run <- function(zones) {
   if (exhaustive_tests()) zones else intersect(zones, quick_zones)
 }
