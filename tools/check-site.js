@@ -13,8 +13,14 @@
 //     site that a page asks for is missing,
 //   - a link to a page of the site leads nowhere, or to an anchor the page
 //     does not have,
-//   - the search index does not find as_epiweek() for "epi".
-// It takes a screenshot of every page into SCREENSHOT_DIR.
+//   - a page asks any host but this machine for anything (the site ships its
+//     scripts, stylesheets and fonts: tools/build-site.R),
+//   - typing "epi" in the search box does not offer as_epiweek()'s page, or
+//     choosing that suggestion does not open it,
+//   - the "On this page" column of an article does not list its sections,
+//     or clicking one does not scroll the page to it.
+// It takes a screenshot of every page into SCREENSHOT_DIR, and of the search
+// box's suggestions, the page they lead to, and the article after the click.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
