@@ -13,7 +13,11 @@
 # - a reference topic (other than an internal one) missing from the index;
 # - any broken internal link: a link, image, stylesheet or script on a page
 #   of the site that points at a file the site does not have, or at an
-#   anchor that the page it points to does not have.
+#   anchor that the page it points to does not have;
+# - a page asking another host for a script or stylesheet that the site
+#   does not ship (the ones pkgdown's pages take from CDNs are shipped under
+#   vendor/: see tools/site-assets, installed first with
+#   `npm ci --prefix tools/site-assets`).
 #
 # The packages the site needs beyond the package's own are listed in
 # DESCRIPTION under Config/Needs/website. The site is never committed.
