@@ -128,15 +128,20 @@ for (page in list.files(dest, pattern = "[.]html$", recursive = TRUE, full.names
   for (tag in unique(tags)) {
     parts <- regmatches(tag, regexec(asset_tag, tag, perl = TRUE))[[1]]
     url <- parts[[3]]
-    if (!is_external(url)) next
-    row <- match(url, vendored$url)
+    rest <- parts[[4]]
+    # A page rewritten before (the step run again on a built site) names
+    # the copy already.
+    row <- match(url, paste0(root, vendor_target(vendored$package, vendored$file)))
     if (is.na(row)) {
-      page_problems <- c(page_problems, sprintf("%s asks for %s", relative, url))
-      next
+      if (!is_external(url)) next
+      row <- match(url, vendored$url)
+      if (is.na(row)) {
+        page_problems <- c(page_problems, sprintf("%s asks for %s", relative, url))
+        next
+      }
     }
     package <- vendored$package[row]
     file <- vendored$file[row]
-    rest <- parts[[4]]
     hash <- regmatches(rest, regexec('integrity="([^"]*)"', rest))[[1]]
     if (length(hash) && package != "kivund") hashes[row] <- hash[[2]]
     # The stand-in is not the file whose hash the page names.
@@ -176,7 +181,7 @@ for (row in needed) {
   if (!is.na(hash)) {
     algo <- sub("-.*$", "", hash)
     digest_raw <- digest::digest(file = target, algo = algo, serialize = FALSE, raw = TRUE)
-    if (!identical(paste0(algo, "-", jsonlite::base64_enc(digest_raw)), hash)) {
+    if (!identical(paste0(algo, "-", gsub("\\s", "", jsonlite::base64_enc(digest_raw))), hash)) {
       fail("a shipped file is not the one the pages ask for",
            sprintf("%s (from %s) does not have the hash %s", vendor_target(package, file), source, hash))
     }
