@@ -14,7 +14,8 @@
 //   - a link to a page of the site leads nowhere, or to an anchor the page
 //     does not have,
 //   - a page asks any host but this machine for anything (the site ships its
-//     scripts, stylesheets and fonts: tools/build-site.R),
+//     scripts, stylesheets and fonts: tools/build-site.R), or a script on
+//     it throws an error,
 //   - typing "epi" in the search box does not offer as_epiweek()'s page, or
 //     choosing that suggestion does not open it,
 //   - the "On this page" column of an article does not list its sections,
@@ -151,6 +152,7 @@ async function openPage(url) {
   const requests = new Map();
   const failedFiles = [];
   const foreignRequests = [];
+  const scriptErrors = [];
   let loaded;
   const loadEvent = new Promise((resolve) => { loaded = resolve; });
   const listener = (message) => {
@@ -169,6 +171,13 @@ async function openPage(url) {
     if (method === 'Network.loadingFailed') {
       const requested = requests.get(params.requestId) || '';
       if (sameSite(requested) && !params.canceled) failedFiles.push(`${requested} (${params.errorText})`);
+    }
+    // A script that throws stops what comes after it: pkgdown.js sets up
+    // the search box and the contents in one function.
+    if (method === 'Runtime.exceptionThrown') {
+      const { exceptionDetails: e } = params;
+      scriptErrors.push(`${(e.exception && e.exception.description || e.text).split('\n')[0]}` +
+                        ` (${e.url || 'inline'}:${e.lineNumber + 1})`);
     }
     if (method === 'Page.loadEventFired') loaded();
   };
@@ -197,6 +206,7 @@ async function openPage(url) {
     const page = result.value;
     page.failedFiles = failedFiles;
     page.foreignRequests = foreignRequests;
+    page.scriptErrors = scriptErrors;
     page.call = call;
     page.close = async () => {
       listeners.delete(listener);
@@ -273,6 +283,7 @@ async function checkPage(relative, name, expect = {}) {
     for (const foreign of new Set(page.foreignRequests)) {
       problems.push(`${url}: asks another host than this machine for ${foreign}`);
     }
+    for (const error of new Set(page.scriptErrors)) problems.push(`${url}: a script fails: ${error}`);
     if (expect.images && images.filter((img) => img.width > 0).length < expect.images) {
       problems.push(`${url}: expected at least ${expect.images} plots, found ${images.length}`);
     }
