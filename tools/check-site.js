@@ -13,8 +13,15 @@
 //     site that a page asks for is missing,
 //   - a link to a page of the site leads nowhere, or to an anchor the page
 //     does not have,
-//   - the search index does not find as_epiweek() for "epi".
-// It takes a screenshot of every page into SCREENSHOT_DIR.
+//   - a page asks any host but this machine for anything (the site ships its
+//     scripts, stylesheets and fonts: tools/build-site.R), or a script on
+//     it throws an error,
+//   - typing "epi" in the search box does not offer as_epiweek()'s page, or
+//     choosing that suggestion does not open it,
+//   - the "On this page" column of an article does not list its sections,
+//     or clicking one does not scroll the page to it.
+// It takes a screenshot of every page into SCREENSHOT_DIR, and of the search
+// box's suggestions, the page they lead to, and the article after the click.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -88,6 +95,21 @@ function withTimeout(promise, ms, what) {
 
 const sameSite = (url) => url.startsWith(base);
 
+// The site must be whole on its own: a page that asks any host but this
+// machine for anything (a CDN's script, a web font, an image) shows readers
+// offline, and CI, a broken page. Addresses that stay in the page (data:,
+// blob:, about:) ask no one.
+function isLocal(url) {
+  if (/^(data|blob|about):/.test(url)) return true;
+  try {
+    const { protocol, hostname } = new URL(url);
+    return /^(https?|wss?):$/.test(protocol) &&
+           ['127.0.0.1', 'localhost', '[::1]'].includes(hostname);
+  } catch (error) {
+    return false;
+  }
+}
+
 // Runs in the page: what it shows and links to.
 const inspectPage = `(() => {
   const isOutput = (line) => /^(#>|##)( |$)/.test(line);
@@ -129,12 +151,17 @@ async function openPage(url) {
   const call = (method, params) => send(method, params, sessionId);
   const requests = new Map();
   const failedFiles = [];
+  const foreignRequests = [];
+  const scriptErrors = [];
   let loaded;
   const loadEvent = new Promise((resolve) => { loaded = resolve; });
   const listener = (message) => {
     if (message.sessionId !== sessionId) return;
     const { method, params } = message;
-    if (method === 'Network.requestWillBeSent') requests.set(params.requestId, params.request.url);
+    if (method === 'Network.requestWillBeSent') {
+      requests.set(params.requestId, params.request.url);
+      if (!isLocal(params.request.url)) foreignRequests.push(params.request.url);
+    }
     // Chromium asks every site for /favicon.ico on its own; pkgdown sites
     // without a logo have none, and no page links to it.
     if (method === 'Network.responseReceived' && sameSite(params.response.url) &&
@@ -144,6 +171,13 @@ async function openPage(url) {
     if (method === 'Network.loadingFailed') {
       const requested = requests.get(params.requestId) || '';
       if (sameSite(requested) && !params.canceled) failedFiles.push(`${requested} (${params.errorText})`);
+    }
+    // A script that throws stops what comes after it: pkgdown.js sets up
+    // the search box and the contents in one function.
+    if (method === 'Runtime.exceptionThrown') {
+      const { exceptionDetails: e } = params;
+      scriptErrors.push(`${(e.exception && e.exception.description || e.text).split('\n')[0]}` +
+                        ` (${e.url || 'inline'}:${e.lineNumber + 1})`);
     }
     if (method === 'Page.loadEventFired') loaded();
   };
@@ -171,6 +205,8 @@ async function openPage(url) {
     const { result } = await call('Runtime.evaluate', { expression: inspectPage, returnByValue: true });
     const page = result.value;
     page.failedFiles = failedFiles;
+    page.foreignRequests = foreignRequests;
+    page.scriptErrors = scriptErrors;
     page.call = call;
     page.close = async () => {
       listeners.delete(listener);
@@ -244,6 +280,10 @@ async function checkPage(relative, name, expect = {}) {
       for (const error of page.errors) problems.push(`${url}: an R error is shown: ${error}`);
     }
     for (const file of page.failedFiles) problems.push(`${url}: asks for a missing file ${file}`);
+    for (const foreign of new Set(page.foreignRequests)) {
+      problems.push(`${url}: asks another host than this machine for ${foreign}`);
+    }
+    for (const error of new Set(page.scriptErrors)) problems.push(`${url}: a script fails: ${error}`);
     if (expect.images && images.filter((img) => img.width > 0).length < expect.images) {
       problems.push(`${url}: expected at least ${expect.images} plots, found ${images.length}`);
     }
@@ -260,19 +300,47 @@ async function checkPage(relative, name, expect = {}) {
 }
 
 // The search box of pkgdown's Bootstrap 5 sites looks the words up in
-// search.json with fuse.js and offers the best 20 sections of pages. For
-// "epi" it must offer a section of as_epiweek()'s reference page.
+// search.json with fuse.js and offers the best 20 sections of pages in a
+// list under the box (autocomplete.js); choosing one opens that section.
+// For "epi" it must offer a section of as_epiweek()'s reference page.
 const offersEpiweek = (entry) => /\/reference\/week-constructors\.html$/.test(entry.path) &&
                                  /as_epiweek/.test(JSON.stringify(entry));
 
-// fuse.js for the search in Node, when the page cannot load it: a path in
-// CHECK_SITE_FUSE, or the fuse.js package where Node finds it.
-function localFuse() {
-  try {
-    return require(process.env.CHECK_SITE_FUSE || 'fuse.js');
-  } catch (error) {
-    return null;
+// Evaluates `expression` in the page until it gives a truthy value, or
+// `ms` pass; a page that is navigating answers nothing meanwhile.
+async function waitFor(page, expression, ms, what) {
+  const start = Date.now();
+  while (Date.now() - start < ms) {
+    try {
+      const { result } = await page.call('Runtime.evaluate', { expression, returnByValue: true });
+      if (result.value) return result.value;
+    } catch (error) {
+      // The page's context went away with a navigation; ask the next one.
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
   }
+  throw new Error(`timed out after ${ms} ms: ${what}`);
+}
+
+// A real click at the middle of the element `selector` finds (an
+// expression giving the element), as a reader's mouse would.
+async function click(page, element) {
+  const { result } = await page.call('Runtime.evaluate', {
+    returnByValue: true,
+    expression: `(() => {
+      const e = ${element};
+      if (!e) return null;
+      e.scrollIntoView({ block: 'center' });
+      const r = e.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`,
+  });
+  if (!result.value) return false;
+  const { x, y } = result.value;
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.call('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+  }
+  return true;
 }
 
 async function checkSearch() {
@@ -285,18 +353,6 @@ async function checkSearch() {
   if (!index.some(offersEpiweek)) {
     problems.push('search.json has no section of the reference page of as_epiweek()');
   }
-  const Fuse = localFuse();
-  if (Fuse) {
-    // pkgdown.js's own search: the same options and the same cut-offs.
-    const fuse = new Fuse(index, { keys: ['what', 'text', 'code'], ignoreLocation: true,
-                                   threshold: 0.1, includeMatches: true, includeScore: true });
-    const offered = fuse.search('epi', { limit: 20 }).filter((hit) => hit.score <= 0.75);
-    if (!offered.some((hit) => offersEpiweek(hit.item))) {
-      problems.push('searching for "epi" does not offer the reference page of as_epiweek()');
-    } else {
-      console.log('check-site: searching search.json for "epi" with fuse.js offers as_epiweek()');
-    }
-  }
 
   const page = await openPage(new URL('index.html', base).href);
   try {
@@ -306,42 +362,108 @@ async function checkSearch() {
                    !!document.querySelector('#search-input')`,
     });
     if (!result.value) {
-      notes.push('search box not driven: its scripts (fuse.js, autocomplete.js) come from a CDN ' +
-                 'that this machine cannot reach; search.json was checked ' +
-                 (Fuse ? 'and searched with a local fuse.js instead'
-                       : 'for as_epiweek() instead (set CHECK_SITE_FUSE to a fuse.js to search it)'));
+      problems.push('the search box has no search: fuse.js or autocomplete.js did not load');
       return;
     }
     // Focus loads the index; text typed before it is there finds nothing.
-    await page.call('Runtime.evaluate', {
-      awaitPromise: true,
-      expression: `(async () => {
-        document.querySelector('#search-input').focus();
-        await new Promise((r) => setTimeout(r, 2000));
-      })()`,
-    });
+    await click(page, `document.querySelector('#search-input')`);
+    await waitFor(page, `!document.querySelector('#search-input').classList.contains('loading')`,
+                  10000, 'the search index loading');
     await page.call('Input.insertText', { text: 'epi' });
-    const { result: found } = await page.call('Runtime.evaluate', {
-      awaitPromise: true, returnByValue: true,
-      expression: `(async () => {
-        const start = Date.now();
-        while (Date.now() - start < 10000) {
-          const text = Array.from(document.querySelectorAll('.aa-suggestion, .aa-dropdown-menu'))
-            .map((e) => e.innerText).join('\\n');
-          if (/week-constructors/.test(text)) return text;
-          await new Promise((r) => setTimeout(r, 100));
-        }
-        return '';
-      })()`,
-    });
-    // A suggestion shows the page's title, which names the topic.
-    if (!found.value) {
+    let offered;
+    try {
+      offered = await waitFor(page, `(() => {
+        const hit = Array.from(document.querySelectorAll('.aa-suggestion'))
+          .find((e) => /as_epiweek|week-constructors/.test(e.innerText));
+        return hit ? hit.innerText : '';
+      })()`, 10000, 'suggestions for "epi"');
+    } catch (error) {
       problems.push('typing "epi" in the search box does not offer as_epiweek()\'s page');
-    } else {
-      console.log('check-site: the search box offers as_epiweek()\'s page for "epi"');
+      return;
     }
+    console.log(`check-site: the search box offers for "epi": ${offered.replace(/\s+/g, ' ').trim()}`);
     const shot = await screenshot(page, 'search-epi');
     console.log(`check-site: screenshot ${shot}`);
+    // Following the suggestion opens the reference page at that section,
+    // with "epi" marked in it.
+    await click(page, `Array.from(document.querySelectorAll('.aa-suggestion'))
+                         .find((e) => /as_epiweek|week-constructors/.test(e.innerText))`);
+    let landed;
+    try {
+      landed = await waitFor(page, `/\\/reference\\/week-constructors\\.html$/.test(location.pathname) &&
+        document.readyState === 'complete' && /as_epiweek\\(/.test(document.querySelector('main').innerText) &&
+        JSON.stringify({ url: location.href, marked: document.querySelectorAll('main mark').length })`,
+        15000, 'the page of as_epiweek() after choosing it');
+    } catch (error) {
+      problems.push('choosing as_epiweek()\'s suggestion does not open its reference page');
+      return;
+    }
+    const { url, marked } = JSON.parse(landed);
+    if (marked === 0) problems.push(`${url}: the words searched for are not marked on the page`);
+    console.log(`check-site: choosing it opens ${url.slice(base.length)}, "epi" marked ${marked} times`);
+    await screenshot(page, 'search-followed');
+    for (const foreign of new Set(page.foreignRequests)) {
+      problems.push(`searching asks another host than this machine for ${foreign}`);
+    }
+  } finally {
+    await page.close();
+  }
+}
+
+// The "On this page" column of an article: a link to each section, and a
+// click on one scrolls the page to that section's heading.
+async function checkContents(relative, name) {
+  const page = await openPage(new URL(relative, base).href);
+  try {
+    const { result } = await page.call('Runtime.evaluate', {
+      returnByValue: true,
+      expression: `(() => {
+        const sections = Array.from(document.querySelectorAll('main h2'))
+          .filter((h) => !h.hasAttribute('data-toc-skip') && h.id).map((h) => h.id);
+        const listed = Array.from(document.querySelectorAll('#toc a.nav-link'))
+          .map((a) => decodeURIComponent(a.getAttribute('href') || '').replace(/^#/, ''));
+        return { sections, listed };
+      })()`,
+    });
+    const { sections, listed } = result.value;
+    const unlisted = sections.filter((id) => !listed.includes(id));
+    if (!sections.length) {
+      problems.push(`${relative}: the article has no sections to list`);
+      return;
+    }
+    if (unlisted.length) {
+      problems.push(`${relative}: "On this page" does not list the sections ${unlisted.join(', ')}` +
+                    ` (it lists ${listed.length} links)`);
+      return;
+    }
+    // The last section but one: far enough down that the page must scroll.
+    const target = sections[Math.max(sections.length - 2, 0)];
+    const before = await waitFor(page, 'String(window.scrollY + 1)', 1000, 'the scroll position');
+    await click(page, `document.querySelector('#toc a.nav-link[href="#${target}"]')`);
+    let position;
+    try {
+      position = await waitFor(page, `(() => {
+        const top = document.getElementById(${JSON.stringify(target)}).getBoundingClientRect().top;
+        return location.hash === '#${target}' && top >= -2 && top < 200 && JSON.stringify({ top, y: window.scrollY });
+      })()`, 5000, `scrolling to ${target}`);
+    } catch (error) {
+      problems.push(`${relative}: clicking "${target}" in "On this page" does not scroll to that section`);
+      return;
+    }
+    const { top, y } = JSON.parse(position);
+    if (y <= Number(before) - 1) problems.push(`${relative}: clicking "${target}" did not scroll down`);
+    // Scrollspy marks the section in view.
+    const active = await waitFor(page, `(() => {
+      const a = document.querySelector('#toc a.nav-link.active');
+      return a ? a.getAttribute('href') : '';
+    })()`, 3000, 'the section in view marked').catch(() => '');
+    if (!active) problems.push(`${relative}: "On this page" marks no section as the one in view`);
+    console.log(`check-site: ${relative}: "On this page" lists its ${sections.length} sections; ` +
+                `clicking "${target}" scrolls it to ${Math.round(top)} px below the top; marked: ${active}`);
+    const { data } = await page.call('Page.captureScreenshot', { format: 'png' });
+    const file = path.join(shotDir, `${name}-contents.png`);
+    fs.writeFileSync(file, Buffer.from(data, 'base64'));
+    console.log(`check-site: screenshot ${file}`);
   } finally {
     await page.close();
   }
@@ -381,6 +503,8 @@ async function main() {
   }
   await checkPage('news/index.html', 'news');
   await checkSearch();
+  const article = articleUrls.find((url) => /counting-cases-by-week\.html$/.test(url)) || articleUrls[0];
+  if (article) await checkContents(article.slice(base.length), `article-${path.basename(article, '.html')}`);
 }
 
 // Closes Chromium and waits for it, so that its profile can be removed.

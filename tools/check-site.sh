@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Opens the built pkgdown site in headless Chromium and fails (exit status
 # 1) when a page shows an R error, an image that does not load, a broken
-# link, or when the site's search does not find as_epiweek() for "epi":
+# link, or asks another host than this machine for anything; when the
+# search box does not offer and open as_epiweek() for "epi"; or when an
+# article's "On this page" column does not list and scroll to its sections:
 #
 #   bash tools/check-site.sh SITE_DIR [SCREENSHOT_DIR]
 #

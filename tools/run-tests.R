@@ -7,6 +7,14 @@
 # R_MAKEVARS_USER, as for any R CMD INSTALL. The last line printed is
 # "N passed, N failed" (expectations passed; expectations failed plus tests
 # that stopped on an error); the exit status is non-zero on any failure.
+# Before it, a table of the slowest test files, in wall-clock and CPU time.
+#
+# The long sweeps (every day of two centuries in every engine, plots at
+# many sizes, every zone and its transitions) run on a small fixed sample
+# that keeps their edge cases, so that the suite runs in under a minute
+# after each change; CI runs them whole with
+#
+#   KIVUND_EXHAUSTIVE=true Rscript tools/run-tests.R
 
 if (!file.exists("DESCRIPTION") || !dir.exists("tests/testthat")) {
   stop("run this script from the kivund package root", call. = FALSE)
@@ -19,8 +27,13 @@ if (!nzchar(lib)) {
   lib <- tempfile("kivund-lib-")
   dir.create(lib)
   r <- file.path(R.home("bin"), "R")
+  # The native files compile side by side, on every core, unless MAKEFLAGS
+  # says otherwise.
+  cores <- parallel::detectCores()
+  makeflags <- if (nzchar(Sys.getenv("MAKEFLAGS"))) character() else
+    paste0("MAKEFLAGS=-j", if (is.na(cores)) 1L else cores)
   installed <- system2(r, c("CMD", "INSTALL", "--preclean", "--clean", "--no-docs",
-                            paste0("--library=", shQuote(lib)), "."))
+                            paste0("--library=", shQuote(lib)), "."), env = makeflags)
   if (installed != 0) {
     cat("0 passed, 1 failed\n")
     quit(status = 1)
@@ -51,6 +64,22 @@ results <- as.data.frame(test_dir(
 if (file.exists(".ci/versions.R")) {
   source(".ci/versions.R", local = TRUE)
   print_versions(sprintf("R %s; the suite loaded:", getRversion()))
+}
+
+# Where the time went: each file's wall-clock and CPU (user + system) time,
+# the slowest last-but-one in the log so that a slow test is found where it
+# was added. CPU time is the figure to judge on a machine shared with other
+# work, where wall-clock time also counts the waiting.
+if (nrow(results)) {
+  per_file <- aggregate(cbind(real, cpu = user + system) ~ file, data = results, FUN = sum)
+  per_file <- per_file[order(per_file$real, decreasing = TRUE), , drop = FALSE]
+  cat("\nTime per test file (seconds):\n")
+  slowest <- utils::head(per_file, 10)
+  cat(sprintf("  %-28s %6.1f wall %6.1f cpu\n", slowest$file, slowest$real, slowest$cpu), sep = "")
+  cat(sprintf("  %-28s %6.1f wall %6.1f cpu (%d files)%s\n", "all", sum(per_file$real),
+              sum(per_file$cpu), nrow(per_file),
+              if (identical(Sys.getenv("KIVUND_EXHAUSTIVE"), "true")) ", exhaustive cases on"
+              else ", exhaustive cases off (KIVUND_EXHAUSTIVE=true runs them)"))
 }
 
 passed <- sum(results$passed)

@@ -93,23 +93,58 @@ apply_op <- function(op, week, other, week_first) {
   if (week_first) do.call(op, list(week, other)) else do.call(op, list(other, week))
 }
 
+# What an operation gave: its value or its error, and the warnings it raised.
+outcome <- function(expr) {
+  warnings <- character()
+  value <- withCallingHandlers(tryCatch(expr, error = identity), warning = function(w) {
+    warnings <<- c(warnings, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  list(value = value, warnings = warnings)
+}
+describe_outcome <- function(got) {
+  what <- if (inherits(got$value, "error")) {
+    paste("an error of class", paste(class(got$value), collapse = "/"))
+  } else {
+    # Unclassed: what base R makes of a week and a date need not format.
+    sprintf("a value of class %s, %s", paste(class(got$value), collapse = "/"),
+            paste(deparse(unclass(got$value)), collapse = " "))
+  }
+  if (length(got$warnings)) what <- paste0(what, ", warning \"", got$warnings[1], "\"")
+  what
+}
+
+# Every operator with weeks of each kind on either side of `other`: `right`
+# says whether an outcome is what the case calls for. One expectation for
+# the table, naming each case that went otherwise and what it gave (a
+# reporter's bookkeeping for each of hundreds of cases would take longer
+# than the operations).
+expect_op_table <- function(other, right, label) {
+  wrong <- character()
+  for (kind in names(kinds)) for (op in all_ops) for (week_first in c(TRUE, FALSE)) {
+    got <- outcome(apply_op(op, kinds[[kind]], other, week_first))
+    if (!isTRUE(right(got, kinds[[kind]], op, week_first))) {
+      wrong <- c(wrong, sprintf("%s %s %s, %s: %s", kind, label, op,
+                                if (week_first) "week first" else "week second",
+                                describe_outcome(got)))
+    }
+  }
+  expect(!length(wrong), paste(c("operations that went otherwise:", wrong), collapse = "\n- "))
+}
+
+# The error an operator with no meaning for weeks raises.
+refusal <- function(op) if (op %in% comparisons) "kivund_error_mixed_kinds" else "kivund_error_operation"
+
 test_that("numbers meet weeks the same way on every R", {
   # What a number may do: shift a week either way round, be subtracted from one.
   shifts <- data.frame(op = c("+", "+", "-"), week_first = c(TRUE, FALSE, TRUE),
                        step = c(2L, 2L, -2L))
-  for (kind in names(kinds)) for (number in list(2L, 2)) {
-    w <- kinds[[kind]]
-    for (op in all_ops) for (week_first in c(TRUE, FALSE)) {
-      info <- paste(kind, typeof(number), op, if (week_first) "week first" else "number first")
+  for (number in list(2L, 2)) {
+    expect_op_table(number, label = typeof(number), function(got, w, op, week_first) {
       shift <- shifts$step[shifts$op == op & shifts$week_first == week_first]
-      if (length(shift)) {
-        expect_identical(apply_op(op, w, number, week_first), w + shift, info = info)
-      } else {
-        expect_error(apply_op(op, w, number, week_first),
-                     class = if (op %in% comparisons) "kivund_error_mixed_kinds"
-                             else "kivund_error_operation", info = info)
-      }
-    }
+      if (length(shift)) identical(got$value, w + shift) && !length(got$warnings)
+      else inherits(got$value, refusal(op))
+    })
   }
 })
 
@@ -123,13 +158,10 @@ time_values <- list(
 
 test_that("a date, date-time or difftime meeting weeks is an error on R >= 4.3", {
   skip_if(getRversion() < "4.3.0", "R < 4.3 lets neither method decide")
-  for (kind in names(kinds)) for (cls in names(time_values)) {
-    for (op in all_ops) for (week_first in c(TRUE, FALSE)) {
-      info <- paste(kind, cls, op, if (week_first) "week first" else "week second")
-      expect_error(apply_op(op, kinds[[kind]], time_values[[cls]], week_first),
-                   class = if (op %in% comparisons) "kivund_error_mixed_kinds"
-                           else "kivund_error_operation", info = info)
-    }
+  for (cls in names(time_values)) {
+    expect_op_table(time_values[[cls]], label = cls, function(got, w, op, week_first) {
+      inherits(got$value, refusal(op))
+    })
   }
   # The error names the user's call and what to write instead.
   cnd <- tryCatch(kinds$iso == time_values$Date, error = identity)
@@ -141,15 +173,10 @@ test_that("before R 4.3 base R compares the bare numbers, with a warning, as doc
   skip_if(getRversion() >= "4.3.0", "R >= 4.3 lets the week method refuse")
   # Pinned so that a change of base R shows: ?week-arithmetic documents this
   # wrong answer and tells users to treat the warning as an error.
-  for (kind in names(kinds)) for (cls in names(time_values)) {
-    for (op in all_ops) for (week_first in c(TRUE, FALSE)) {
-      info <- paste(kind, cls, op, if (week_first) "week first" else "week second")
-      expect_warning(
-        result <- apply_op(op, kinds[[kind]], time_values[[cls]], week_first),
-        "Incompatible methods", info = info
-      )
-      expect_false(inherits(result, "condition"), info = info)
-    }
+  for (cls in names(time_values)) {
+    expect_op_table(time_values[[cls]], label = cls, function(got, w, op, week_first) {
+      !inherits(got$value, "condition") && any(grepl("Incompatible methods", got$warnings))
+    })
   }
   # The week that starts on 2020-12-28 "differs" from that day.
   expect_false(suppressWarnings(as_isoweek("2020-W53") == as.Date("2020-12-28")))

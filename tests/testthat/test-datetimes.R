@@ -2,6 +2,18 @@
 # fast roads must give exactly what a POSIXlt conversion of every element
 # gives.
 
+# Learning a zone's offsets over the centuries these tests span takes R half
+# a second a zone. A quick run takes the zones that each have something of
+# their own (American rules, a half-hour change south of the equator,
+# changes at UTC midnight and pauses for Ramadan, British summer time all
+# year in 1968-1971, and UTC); KIVUND_EXHAUSTIVE=true takes every zone each
+# test names.
+quick_zones <- c("America/New_York", "Australia/Lord_Howe", "Africa/Casablanca", "Europe/London",
+                 "UTC")
+zones_to_run <- function(zones) {
+  if (exhaustive_tests()) zones else intersect(zones, quick_zones)
+}
+
 posixlt_weeks <- function(x, make) {
   tz <- attr(x, "tzone")
   tz <- if (is.null(tz)) "" else tz[1]
@@ -20,7 +32,7 @@ dst_fixture <- function(tz) {
 }
 
 test_that("date-times in zones with daylight saving group as POSIXlt has them", {
-  for (tz in c("America/New_York", "Europe/London", "Australia/Lord_Howe")) {
+  for (tz in zones_to_run(c("America/New_York", "Europe/London", "Australia/Lord_Howe"))) {
     seconds <- dst_fixture(tz)
     for (make in list(as_isoweek, as_epiweek, function(x) as_yearweek(x, "Thu"))) {
       x <- .POSIXct(seconds, tz = tz)
@@ -80,8 +92,9 @@ random_instants <- function(tz, n) {
 }
 
 test_that("weeks of date-times in named zones are base R's local dates, grouped", {
-  zones <- c("America/New_York", "Europe/Dublin", "Australia/Lord_Howe", "Asia/Kathmandu",
-             "Africa/Casablanca", "Europe/London", "America/Santiago", "Asia/Beirut")
+  zones <- zones_to_run(c("America/New_York", "Europe/Dublin", "Australia/Lord_Howe",
+                          "Asia/Kathmandu", "Africa/Casablanca", "Europe/London",
+                          "America/Santiago", "Asia/Beirut"))
   makes <- list(iso = as_isoweek, epi = as_epiweek, wed = function(x) as_yearweek(x, "Wed"))
   set.seed(24)
   for (tz in zones) {
@@ -106,7 +119,8 @@ test_that("weeks of date-times in named zones are base R's local dates, grouped"
 # Israel): there, the day's offset decides the local date.
 test_that("instants a rounding error from a UTC midnight take their own day's offset", {
   set.seed(11)
-  for (tz in c("Africa/Cairo", "Africa/Casablanca", "Europe/Warsaw", "Israel", "Europe/London")) {
+  for (tz in zones_to_run(c("Africa/Cairo", "Africa/Casablanca", "Europe/Warsaw", "Israel",
+                            "Europe/London"))) {
     changes <- zone_changes(learn_zone(tz, -25567, 25567))
     at_midnight <- changes[changes %% 86400 == 0] / 86400
     days <- c(outer(at_midnight, -1:1, "+"), sample(-25567:25567, 500))
@@ -151,8 +165,9 @@ test_that("the session's zone follows TZ, and a zone R does not know is what R m
 
 test_that("weeks give the first instant of their first day in a zone", {
   weeks <- as_yearweek(as.Date("1900-01-01") + seq(0, 60000, by = 7), "Sun")
-  for (tz in c("America/New_York", "Europe/Dublin", "Asia/Kathmandu", "Africa/Casablanca",
-               "America/Santiago", "Asia/Beirut", "Europe/London", "Australia/Lord_Howe", "UTC")) {
+  for (tz in zones_to_run(c("America/New_York", "Europe/Dublin", "Asia/Kathmandu",
+                            "Africa/Casablanca", "America/Santiago", "Asia/Beirut",
+                            "Europe/London", "Australia/Lord_Howe", "UTC"))) {
     got <- as.POSIXct(weeks, tz = tz)
     expect_identical(attr(got, "tzone"), tz, info = tz)
     # The instant lies on the week's first day there, and the second before

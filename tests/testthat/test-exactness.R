@@ -35,17 +35,35 @@ adversarial_weeks <- function(firstday) {
 }
 
 # Shuffles `values` and holds every window of length 0 to 19 (at each offset
-# 0 to 3) of the result against the reference.
+# 0 to 3) of the result, and the whole of it, against the reference. One
+# expectation for the lot, naming each window that differs: the windows are
+# cases of one table, and a reporter's bookkeeping for each would take far
+# longer than the routines.
 expect_windows_match <- function(values, native, reference, what) {
   values <- sample(values)
-  for (offset in 0:3) {
-    for (len in 0:19) {
-      window <- values[offset + seq_len(len)]
-      expect_identical(native(window), reference(window),
-                       info = sprintf("%s, offset %d, length %d", what, offset, len))
+  windows <- expand.grid(len = 0:19, offset = 0:3)
+  differ <- character()
+  for (i in seq_len(nrow(windows))) {
+    window <- values[windows$offset[i] + seq_len(windows$len[i])]
+    if (!identical(native(window), reference(window))) {
+      differ <- c(differ, sprintf("offset %d, length %d", windows$offset[i], windows$len[i]))
     }
   }
-  expect_identical(native(values), reference(values), info = paste(what, "whole vector"))
+  got <- native(values)
+  want <- reference(values)
+  if (!identical(got, want)) {
+    detail <- ""
+    if (length(got) == length(want)) {
+      first <- which(xor(is.na(got), is.na(want)) | (!is.na(got) & !is.na(want) & got != want))[1]
+      if (!is.na(first)) {
+        detail <- sprintf(" (first at %s: %s, not %s)", format(values[first], digits = 17),
+                          got[first], want[first])
+      }
+    }
+    differ <- c(differ, paste0("the whole vector", detail))
+  }
+  expect(!length(differ), sprintf("%s: the native routine differs from the formula at %s", what,
+                                  paste(differ, collapse = "; ")))
 }
 
 test_that("double days group exactly as floor(((v + 4) - f) / 7)", {

@@ -1,6 +1,7 @@
 test_that("week-years and numbers agree with lubridate on every day of a century", {
   skip_if_not_installed("lubridate")
-  days <- seq(as.Date("1950-01-01"), as.Date("2049-12-31"), by = "day")
+  # Every day when exhaustive; otherwise the turns of the years and a sample.
+  days <- days_to_run("1950-01-01", "2049-12-31", n = 2000)
   iso <- as_isoweek(days)
   epi <- as_epiweek(days)
   expect_identical(week_year(iso), as.integer(lubridate::isoyear(days)))
