@@ -277,14 +277,17 @@ read_seasons <- function(season, start, arg) {
 # and "2026" (with `start = 1`, the only form). NA stays NA.
 read_season_labels <- function(labels, start, arg, position) {
   text <- trimws(labels)
-  pattern <- "^([+-]?[0-9]+)(?:([^0-9]+)([0-9]+))?$"
+  # The first year as week labels write it, with four digits or more: "26"
+  # is the year 26, which no one means by "26/27".
+  pattern <- "^([+-]?[0-9]{4,})(?:([^0-9]+)([0-9]+))?$"
   readable <- !is.na(text) & grepl(pattern, text, perl = TRUE)
-  first <- as.double(sub(pattern, "\\1", text, perl = TRUE))
-  second <- sub(pattern, "\\3", text, perl = TRUE)
+  first <- rep(NA_real_, length(text))
+  second <- rep("", length(text))
+  first[readable] <- as.double(sub(pattern, "\\1", text[readable], perl = TRUE))
+  second[readable] <- sub(pattern, "\\3", text[readable], perl = TRUE)
   paired <- readable & nzchar(second)
-  follows <- !paired | ifelse(nchar(second) == 2L,
-                              as.double(second) == (first + 1) %% 100,
-                              as.double(second) == first + 1)
+  follows <- !paired | (nchar(second) == 2L & suppressWarnings(as.double(second)) == (first + 1) %% 100) |
+    (nchar(second) != 2L & suppressWarnings(as.double(second)) == first + 1)
   ok <- is.na(text) | (readable & follows & !(paired & start == 1L))
   if (!all(ok)) {
     bad <- which(!ok)[[1L]]
