@@ -126,3 +126,27 @@ native_format_week_layout <- function(indices, firstday, layout) {
 native_weak_reference <- function(key, value) .Call(C_weak_reference, key, value)
 
 native_weak_reference_value <- function(reference) .Call(C_weak_reference_value, reference)
+
+# Seasons: part 0, the year each week's season starts in; part 1, the
+# week's place in its season; part 2, its place when every season keeps one
+# for week 53.
+native_season_part <- function(indices, firstday, start, part) {
+  .Call(C_week_season_part, indices, firstday, start, part)
+}
+
+# list(codes, seasons): the years of the seasons present, in increasing
+# order, and each week's position among them.
+native_season_codes <- function(indices, firstday, start) {
+  .Call(C_week_season_codes, indices, firstday, start)
+}
+
+# `week53`: 0 error, 1 previous, 2 next, 3 NA (seasons.R's week53_rules).
+native_make_season_weeks <- function(season, week, firstday, start, week53, n) {
+  checked(.Call(C_make_season_weeks, season, week, firstday, start, week53, as.double(n)))
+}
+
+# Each week's number in season `target`, or in its own season plus `target`
+# when `relative`.
+native_move_to_season <- function(indices, firstday, start, target, relative, week53) {
+  checked(.Call(C_move_to_season, indices, firstday, start, target, relative, week53))
+}

@@ -436,3 +436,29 @@ sql_dialect_table <- list(
 )
 
 sql_dialects <- names(sql_dialect_table)
+
+# The season parts of the week that starts on `s` (SQL text), for seasons
+# that start at week `season_start` (1 to 52, checked in R): "season", the
+# week-year the season starts in; "week", the week's place in its season.
+# A week before week `season_start` belongs to the season that began the
+# year before, after that year's weeks from `season_start` on: 52 of them,
+# or 53 when that year has a week 53. Whether it has is read from the day of
+# the year d of the week's fourth day: week 1's fourth day is (d - 1) mod 7
+# days after 1 January, and the year before has a week 53 when that lead is
+# 6, or 5 with the year before a leap year (seasons.h, the same rule).
+season_part_expression <- function(ops, s, what, season_start) {
+  year <- ops$week_year(s)
+  number <- ops$week_number(s)
+  if (what == "season") {
+    return(sprintf("(%s - CASE WHEN %s < %d THEN 1 ELSE 0 END)", year, number, season_start))
+  }
+  remainder <- function(x, k) sprintf("(%s - %d * %s)", x, k, ops$idiv(x, as.character(k)))
+  day <- sprintf("(%s - 1)", ops$day_of_year(ops$add_days(s, 3L)))
+  lead <- remainder(day, 7L)
+  last_year <- sprintf("(%s - 1)", year)
+  leap <- sprintf("(%s = 0 AND (%s <> 0 OR %s = 0))", remainder(last_year, 4L),
+                  remainder(last_year, 100L), remainder(last_year, 400L))
+  last_year_weeks <- sprintf("CASE WHEN %1$s = 6 OR (%1$s = 5 AND %2$s) THEN 53 ELSE 52 END", lead, leap)
+  sprintf("(%1$s - %2$d + CASE WHEN %1$s < %2$d THEN %3$s + 1 ELSE 1 END)", number, season_start,
+          last_year_weeks)
+}

@@ -216,3 +216,49 @@ id_parts <- function(id) {
 quote_column_name <- function(parts, dialect) {
   paste(vapply(parts, sql_dialect_table[[dialect]]$quote, "", USE.NAMES = FALSE), collapse = ".")
 }
+
+#' Seasons of weeks as SQL expressions
+#'
+#' `week_season_sql()` writes the season parts of the week of a date column
+#' as a SQL expression, as [week_sql()] writes the week's other parts: the
+#' year its season starts in (`what = "season"`, [week_season_year()] in R)
+#' or its place in that season (`what = "week"`, [week_of_season()]). A
+#' dashboard that counts by season inside the database then agrees with R.
+#' Group by the season's year and name it in R, where
+#' `week_season()` writes "2026/27".
+#'
+#' @inheritParams week_sql
+#' @param what `"season"` (the week-year the week's season starts in) or
+#'   `"week"` (the week's place in its season, 1 to 52 or 53).
+#' @param start The week number each season starts at, 1 to 52: 40 by
+#'   default, as in [week_season()].
+#' @return A SQL expression, as [week_sql()] returns; its value is an
+#'   integer, `NULL` for a `NULL` date.
+#' @seealso [week_season()] for the same seasons in R.
+#' @examplesIf requireNamespace("DBI", quietly = TRUE) && requireNamespace("dbplyr", quietly = TRUE)
+#' week_season_sql("onset", "epi", what = "week", dialect = "postgres")
+#' @examplesIf requireNamespace("RSQLite", quietly = TRUE) && requireNamespace("dplyr", quietly = TRUE) && requireNamespace("dbplyr", quietly = TRUE)
+#' library(dplyr, warn.conflicts = FALSE)
+#' con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
+#' DBI::dbWriteTable(con, "cases", data.frame(onset = c("2026-09-27", "2026-12-28", "2027-01-04")))
+#' tbl(con, "cases") %>%
+#'   mutate(season = !!week_season_sql("onset", "iso", con = con),
+#'          week = !!week_season_sql("onset", "iso", con = con, what = "week")) %>%
+#'   collect()
+#' DBI::dbDisconnect(con)
+#' @export
+week_season_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
+                            what = c("season", "week"), start = 40L, dialect = NULL) {
+  if (missing(what)) what <- "season"
+  what <- check_choice(what, c("season", "week"), "what")
+  start <- check_start(start)
+  # week_sql() checks the column, the kind and its firstday (given or not),
+  # and the dialect, and writes the week start the parts are read from.
+  args <- list(column = column, kind = if (missing(kind)) "iso" else kind, what = "start",
+               dialect = dialect)
+  if (!missing(firstday)) args$firstday <- firstday
+  if (!missing(con)) args$con <- con
+  week_start <- do.call(week_sql, args)
+  ops <- sql_ops(if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect))
+  as_sql(season_part_expression(ops, as.character(week_start), what, start))
+}

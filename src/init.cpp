@@ -31,6 +31,10 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(format_week_layout, 3),
     CALL_ROUTINE(weak_reference, 2),
     CALL_ROUTINE(weak_reference_value, 1),
+    CALL_ROUTINE(week_season_part, 4),
+    CALL_ROUTINE(week_season_codes, 3),
+    CALL_ROUTINE(make_season_weeks, 6),
+    CALL_ROUTINE(move_to_season, 6),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

@@ -59,6 +59,17 @@ attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);
 attribute_visible SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length);
 attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
 
+// Seasons of weeks (seasons.cpp): the season's year, the week's place in its
+// season, or its place among slots that keep one for week 53; seasons as
+// factor codes; weeks from seasons and week numbers, and moved to another
+// season.
+attribute_visible SEXP week_season_part(SEXP x, SEXP firstday, SEXP start, SEXP part);
+attribute_visible SEXP week_season_codes(SEXP x, SEXP firstday, SEXP start);
+attribute_visible SEXP make_season_weeks(SEXP season, SEXP number, SEXP firstday, SEXP start,
+                                         SEXP week53, SEXP length);
+attribute_visible SEXP move_to_season(SEXP x, SEXP firstday, SEXP start, SEXP target,
+                                      SEXP relative, SEXP week53);
+
 // Weak references (weak_references.cpp), for records that must not keep
 // alive what they describe.
 attribute_visible SEXP weak_reference(SEXP key, SEXP value);
