@@ -134,7 +134,13 @@ width_details_week_axis <- function(x) grid::grobWidth(x$full)
 # and the others must lie at least half an em apart.
 fitting_breaks <- function(x, length) {
   at <- x$at * length
+  # No subset fits whose labels, each at least as long as the shortest
+  # label of the axis, cannot stand side by side in the panel; those are
+  # not measured.
+  shortest <- min(x$measure$extent(x$subset_key(x$major | !x$major)$.label[x$major]))
   for (keep in x$levels) {
+    n <- sum(keep & x$major & at >= 0 & at <= length)
+    if (n > 1L && n * (0.9 * shortest + x$measure$gap) - x$measure$gap > length) next
     keep <- inside_panel(x, keep, at, length)
     labelled <- keep & x$major
     if (!any(labelled)) next
@@ -174,13 +180,24 @@ label_extents <- function(element, angle, vertical) {
   size <- element$size %||% 8.8
   gp <- grid::gpar(fontsize = size, fontfamily = element$family %||% "",
                    fontface = element$face %||% "plain", lineheight = element$lineheight %||% 0.9)
+  # Each distinct label is measured once: an axis repeats them ("W14" in
+  # every year) and tries several subsets.
+  known <- new.env(parent = emptyenv())
+  measure <- function(label) {
+    if (is.na(label)) return(0)
+    text <- grid::textGrob(label, rot = angle, gp = gp)
+    if (vertical) grid::convertHeight(grid::grobHeight(text), "in", valueOnly = TRUE)
+    else grid::convertWidth(grid::grobWidth(text), "in", valueOnly = TRUE)
+  }
   extent <- function(labels) {
-    vapply(as.character(labels), function(label) {
-      if (is.na(label)) return(0)
-      text <- grid::textGrob(label, rot = angle, gp = gp)
-      if (vertical) grid::convertHeight(grid::grobHeight(text), "in", valueOnly = TRUE)
-      else grid::convertWidth(grid::grobWidth(text), "in", valueOnly = TRUE)
-    }, 0, USE.NAMES = FALSE)
+    labels <- as.character(labels)
+    distinct <- unique(labels[!is.na(labels)])
+    new <- distinct[!vapply(distinct, exists, TRUE, envir = known, inherits = FALSE)]
+    for (label in new) assign(label, measure(label), envir = known)
+    out <- numeric(length(labels))
+    out[!is.na(labels)] <- vapply(labels[!is.na(labels)], get, 0, envir = known,
+                                  inherits = FALSE, USE.NAMES = FALSE)
+    out
   }
   list(extent = extent, gap = size / 2 / 72)
 }

@@ -186,8 +186,12 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
     abort_argument(sprintf("`kind` must be a week vector, such as `as_epiweek(NA)`, not %s.",
                            describe_class(kind)), "kind")
   }
-  given <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
-  settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller))
+  check_week_limits(limits, caller)
+  kind_from <- if (!is.null(kind)) "kind" else if (is_week(limits)) "limits"
+               else if (is_week(breaks)) "breaks"
+  given <- if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0]
+  settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller),
+                   anchor = label_anchor(labels), kind_from = kind_from)
   trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), settings)
   # Labels given for breaks or limits are read once the scale has seen the
   # data and so knows its kind of week: ggplot2 calls these functions then,
@@ -195,7 +199,7 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
   if (is.character(breaks)) breaks <- weeks_when_known(breaks)
   limits <- week_limits(limits, widen = position_scale)
   args <- list(name = name, breaks = breaks,
-               labels = function(x) labels(weeks_at_positions(x)), limits = limits, ...)
+               labels = week_labeller(labels, caller), limits = limits, ...)
   # ggplot2 3.5 renamed `trans` to `transform` and warns about the old name.
   args[[if (has_transform_argument()) "transform" else "trans"]] <- trans
   week_scale_object(do.call(scale_fun, args))
@@ -262,6 +266,41 @@ week_limits <- function(limits, widen) {
     }
     # A missing limit stands for the data's own end, as in ggplot2.
     as_positions(ifelse(is.na(at), as.numeric(unclass(range)), at), template)
+  }
+}
+
+# Limits are weeks, week labels, dates or date-times; numbers would be read
+# as week indices, which nobody writes.
+check_week_limits <- function(limits, caller) {
+  if (is.null(limits) || is.function(limits) || is_week(limits) || is_missing_values(limits) ||
+      inherits(limits, c("Date", "POSIXt")) || (is.character(limits) && !is.object(limits))) {
+    if (length(limits) == 2L || is.null(limits) || is.function(limits)) return(invisible())
+    abort_argument(sprintf("`limits` must be two weeks, week labels or dates, not %d values.",
+                           length(limits)), "limits")
+  }
+  abort_argument(
+    bullets(sprintf("`limits` must be weeks, week labels or dates, not %s.", describe_class(limits)),
+            i = sprintf("Write them as labels, such as `%s(limits = c(\"2014-W45\", \"2015-W05\"))`.",
+                        caller)),
+    "limits")
+}
+
+# The labels function of a scale, called with weeks. A function for dates
+# (scales::label_date() and the like) is refused with the week function that
+# does its work.
+week_labeller <- function(labels, caller) {
+  force(labels)
+  function(x) {
+    weeks <- weeks_at_positions(x)
+    tryCatch(labels(weeks), kivund_error_argument = function(e) {
+      if (!identical(e$arg, "format") || identical(attr(labels, "kivund_labels"), TRUE)) stop(e)
+      abort_argument(
+        bullets("`labels` must be a function of weeks; this one formats dates.",
+                x = conditionMessage(e),
+                i = sprintf("For the first day of each week, use `%s(labels = label_week_start(\"%%d %%b\"))`.",
+                            caller)),
+        "labels")
+    })
   }
 }
 
