@@ -51,9 +51,8 @@ week_trans <- function(template, known, settings) {
 # xmin = -Inf, ...)) and NA.
 axis_positions <- function(x, state, learn, call) {
   if (inherits(x, "kivund_week_position")) {
-    # Positions made from weeks (week edges) carry their kind.
-    template <- attr(x, "template")
-    if (is_week(template)) learn(template)
+    # Week edges carry the kind of the weeks they were made from.
+    if (isTRUE(attr(x, "from_weeks"))) learn(attr(x, "template"))
     return(as.numeric(unclass(x)))
   }
   if (is_week(x)) {
@@ -168,5 +167,7 @@ week_edge <- function(x, side) {
       "x")
   }
   x <- check_week(x, "x")
-  as_positions(as.numeric(unclass(x)) + side, x[0])
+  edges <- as_positions(as.numeric(unclass(x)) + side, x[0])
+  attr(edges, "from_weeks") <- TRUE
+  edges
 }

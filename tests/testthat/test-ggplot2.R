@@ -115,7 +115,7 @@ drawn_axes <- function(plot, width, height = 3) {
       grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = text$gp)), "in", TRUE)
     }, 0, USE.NAMES = FALSE)
     list(labels = text$label, at = at, width = widths, length = axis$panel_length,
-         ticks = unique(as.numeric(ticks$x)))
+         ticks = unique(as.numeric(ticks$x)), gp = text$gp)
   })
 }
 
@@ -155,6 +155,117 @@ test_that("the axis labels as many weeks as fit, on every panel, without overlap
   counts <- lengths(seen)
   expect_true(all(counts[grepl("1 panels", names(seen))] >= 4))
   expect_true(all(counts[grepl("8 in", names(seen))] >= 2))
+})
+
+# The regular steps a week axis may be labelled at, as surveillance reports
+# label them: weeks 1, 1 + step, 1 + 2 step ... of each year, leaving out a
+# last week closer than a step to the next year's week 1; years at week 1.
+steps_of_weeks <- c(1, 2, 4, 8, 13, 26, 52)
+on_reference_step <- function(weeks, step) {
+  if (step == 52) return(week_number(weeks) == 1L)
+  (week_number(weeks) - 1L) %% step == 0L & week_year(weeks + (step - 1L)) == week_year(weeks)
+}
+
+# Whether labels at `at` (inches along an axis of `length`) with these
+# texts stand apart by half an em, as the guide draws them, once those
+# that would stick out of the panel are left out.
+labels_fit <- function(labels, at, length, gp) {
+  widths <- vapply(labels, function(l) {
+    grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = gp)), "in", TRUE)
+  }, 0, USE.NAMES = FALSE)
+  inside <- at - widths / 2 >= 0 & at + widths / 2 <= length
+  lo <- (at - widths / 2)[inside]
+  hi <- (at + widths / 2)[inside]
+  length(lo) < 2 || all(lo[-1] - hi[-length(hi)] >= gp$fontsize / 2 / 72 - 1e-9)
+}
+
+# A plot of weekly counts drawn at a size, and which step of weeks its
+# first axis was labelled at: the labelled weeks must be exactly the weeks
+# of that step within the data (but for a label at either end that would
+# stick out of the panel), and the next denser step must not fit.
+labelled_step <- function(weeks, width, panels, every = NULL) {
+  one <- data.frame(week = seq(as_epiweek("2020-W30"), by = 1, length.out = weeks),
+                    n = seq_len(weeks) %% 9 + 1)
+  data <- do.call(rbind, lapply(LETTERS[seq_len(panels)], function(p) cbind(one, panel = p)))
+  plot <- ggplot2::ggplot(data, ggplot2::aes(week, n)) + ggplot2::geom_col() +
+    scale_x_week(every = every)
+  if (panels > 1) plot <- plot + ggplot2::facet_wrap(~panel, nrow = if (panels == 6) 2 else 1)
+  height <- if (panels == 6) 4 else 3
+  axis <- drawn_axes(plot, width, height)[[1]]
+  range <- x_scale(plot)$continuous_range
+  at_inches <- function(w) (as.numeric(unclass(w)) - range[1]) / diff(range) * axis$length
+  drawn <- new_weeks(as.integer(round(range[1] + axis$at / axis$length * diff(range))),
+                     one$week[0])
+  # The labels are those of the drawn weeks, with the year where it changes.
+  expect_identical(axis$labels, label_week_number()(drawn))
+  path <- tempfile(fileext = ".png")
+  grDevices::png(path, width = width, height = height, units = "in", res = 72)
+  on.exit({grDevices::dev.off(); unlink(path)})
+  step <- NA
+  for (s in steps_of_weeks) {
+    expected <- one$week[on_reference_step(one$week, s)]
+    ends <- expected[c(1, length(expected))]
+    if (all(drawn %in% expected) && all(setdiff(expected, drawn) %in% ends)) {
+      step <- s
+      break
+    }
+  }
+  denser <- steps_of_weeks[steps_of_weeks < step]
+  if (!is.null(every)) denser <- denser[denser >= every]
+  if (length(denser)) {
+    s <- denser[[length(denser)]]
+    candidate <- one$week[on_reference_step(one$week, s)]
+    fits <- labels_fit(label_week_number()(candidate), at_inches(candidate), axis$length, axis$gp)
+    expect_false(fits, label = sprintf("a step of %d weeks fits, but %s were drawn", s, step))
+  }
+  list(step = step, labels = axis$labels, length = axis$length)
+}
+
+test_that("a week axis is labelled at the densest regular step that fits", {
+  exhaustive <- Sys.getenv("KIVUND_EXHAUSTIVE") == "true"
+  cases <- if (exhaustive) {
+    expand.grid(weeks = c(1, 8, 26, 52, 55, 56, 60, 61, 104, 160), width = c(3, 4, 8, 12),
+                panels = c(1, 2, 6))
+  } else {
+    data.frame(weeks = c(1, 8, 26, 52, 55, 56, 61, 104, 160, 52, 160),
+               width = c(4, 3, 8, 8, 8, 8, 8, 12, 4, 4, 12),
+               panels = c(1, 1, 1, 1, 1, 1, 1, 1, 2, 6, 1))
+  }
+  for (i in seq_len(nrow(cases))) {
+    case <- cases[i, ]
+    label <- sprintf("%d weeks, %d in, %d panels", case$weeks, case$width, case$panels)
+    if (case$weeks == 1) {
+      one <- ggplot2::ggplot(data.frame(week = as_epiweek("2020-W30"), n = 1),
+                             ggplot2::aes(week, n)) + ggplot2::geom_col()
+      labels <- x_scale(one)$get_labels()
+      expect_identical(labels[!is.na(labels)], "W30\n2020")
+      next
+    }
+    found <- labelled_step(case$weeks, case$width, case$panels)
+    expect_false(is.na(found$step), label = label)
+    # Two labels at least on panels of two inches or more (a narrower one
+    # may have room for the year alone).
+    if (found$length >= 2) expect_gte(length(found$labels), 2)
+    # A year of weeks at 8 inches is labelled every 4 weeks or closer.
+    if (case$weeks %in% 52:56 && case$width == 8 && case$panels == 1) {
+      expect_lte(found$step, 4)
+    }
+  }
+})
+
+test_that("every = k labels every k-th week where it fits, and never fewer weeks than the default", {
+  cases <- data.frame(weeks = c(52, 56, 104, 26), width = c(8, 4, 8, 3), every = c(4, 4, 8, 2))
+  for (i in seq_len(nrow(cases))) {
+    case <- cases[i, ]
+    label <- sprintf("every %d, %d weeks at %d in", case$every, case$weeks, case$width)
+    chosen <- labelled_step(case$weeks, case$width, 1, every = case$every)
+    default <- labelled_step(case$weeks, case$width, 1)
+    if (default$step <= case$every) {
+      expect_identical(chosen$step, case$every, label = label)
+    } else {
+      expect_gte(length(chosen$labels), length(default$labels))
+    }
+  }
 })
 
 test_that("limits given as weeks are labelled, and the year goes under the first label drawn", {
@@ -253,7 +364,9 @@ test_that("a secondary axis shows the same weeks in another style", {
   weeks <- axes[[which(vapply(axes, function(a) any(grepl("-W", a$labels)), TRUE))]]
   days <- axes[[which(vapply(axes, function(a) any(grepl("/", a$labels)), TRUE))]]
   expect_gte(length(weeks$labels), 4)
-  expect_identical(days$labels, format(week_start(as_epiweek(weeks$labels)), "%d/%m"))
+  # Days with the year under the first and where it changes.
+  expect_identical(days$labels, label_week_start("%d/%m")(as_epiweek(weeks$labels)))
+  expect_match(days$labels[[1]], "^[0-9]{2}/[0-9]{2}\n2020$")
   expect_equal(days$at, weeks$at)
 })
 
@@ -276,7 +389,11 @@ test_that("label styles for week axes", {
                                                 "week 02")),
     list(label_week_number(), rev(w), c("W02\n2021", "W01", NA, "W53\n2020", "W52")),
     list(label_week_number(), as_epiweek(c("2020-W01", "2021-W01")), c("2020", "2021")),
-    list(label_week_start(), c("20 Dec", "27 Dec", NA, "3 Jan", "10 Jan")),
+    list(label_week_start(), c("20 Dec\n2020", "27 Dec", NA, "3 Jan\n2021", "10 Jan")),
+    # The year of the first day, which is not always the week-year.
+    list(label_week_start("%d/%m"), as_isoweek(c("2020-W53", "2021-W01")),
+         c("28/12\n2020", "04/01\n2021")),
+    list(label_week_start("%d %b %y"), c("20 Dec 20", "27 Dec 20", NA, "03 Jan 21", "10 Jan 21")),
     list(label_week_start("%Y-%m-%d"), c("2020-12-20", "2020-12-27", NA, "2021-01-03",
                                          "2021-01-10")),
     list(label_week(), format(w)),
