@@ -105,6 +105,7 @@ week_namespace_lines <- function() {
     sprintf("S3method(%s,%s,%s)", class_methods_delayed$generic, class_methods_delayed$class,
             class_methods_delayed$fun),
     double("vctrs::vec_ptype2", "ptype2_week"), double("vctrs::vec_cast", "cast_week"),
+    sprintf("S3method(vctrs::vec_cast,double.%s,cast_week_to_number)", week_first_classes),
     constructors)
 }
 

@@ -9,7 +9,11 @@
 #'   draw weekly axes. When every label is week 1 (breaks a year or more
 #'   apart), the years alone, one line each.
 #' * `label_week_start()`: the first day of each week in a [strftime()]
-#'   layout, "4 Jan" by default (in the session's language).
+#'   layout, "4 Jan" by default (in the session's language), with the
+#'   calendar year of that day under the first label and under each label
+#'   where it changes, unless the layout writes the year itself (`%Y`,
+#'   `%y`...). On an axis, labels of days step evenly (every 28 days, say),
+#'   across week 53 as elsewhere.
 #' * `label_week()`: `"YYYY-Www"` labels, or another week layout
 #'   ([format()][week-labels]); the default on legends.
 #'

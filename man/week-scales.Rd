@@ -109,6 +109,8 @@ scale_shape_week(name = ggplot2::waiver(), ...)
 scale_linetype_week(name = ggplot2::waiver(), ...)
 }
 \arguments{
+\item{x}{For \code{week_edge_start()} and \code{week_edge_end()}, a week vector.}
+
 \item{name, minor_breaks, expand, position, ...}{Passed to
 \code{\link[ggplot2:scale_continuous]{ggplot2::scale_x_continuous()}} (or its \code{y} twin); for the other
 aesthetics, \code{...} goes to \code{\link[ggplot2:scale_gradient]{ggplot2::scale_colour_gradient()}},
@@ -116,8 +118,8 @@ aesthetics, \code{...} goes to \code{\link[ggplot2:scale_gradient]{ggplot2::scal
 \code{\link[ggplot2:scale_alpha]{ggplot2::scale_alpha()}}, \code{\link[ggplot2:scale_shape]{ggplot2::scale_shape()}} or
 \code{\link[ggplot2:scale_linetype]{ggplot2::scale_linetype()}}, as the name says.}
 
-\item{every}{Spacing of the breaks in weeks, a whole number; \code{NULL}
-chooses them.}
+\item{every}{Spacing of the labelled breaks in weeks, a whole number;
+\code{NULL} chooses them.}
 
 \item{n.breaks}{About how many breaks to aim for when \code{every} is \code{NULL};
 on axes, \code{NULL} (the default) leaves the choice to the guide.}
@@ -127,10 +129,12 @@ of a spacing; or a function of the limits that returns them.}
 
 \item{labels}{A function from weeks to labels: \code{\link[=label_week_number]{label_week_number()}} by
 default on axes, \link[=week-labels]{format()} on legends; see
-\link{week-axis-labels} for others.}
+\link{week-axis-labels} for others. Functions for dates, such as
+\code{scales::label_date()}, are refused in favour of \code{\link[=label_week_start]{label_week_start()}}.}
 
 \item{limits}{Two weeks, week labels or dates (\code{NA} for the data's own
-end), or \code{NULL} for the range of the data.}
+end), or \code{NULL} for the range of the data. Weeks of another kind than
+the data's are an error that names \code{limits}.}
 
 \item{guide}{The axis guide; by default \code{\link[=guide_axis_week]{guide_axis_week()}}, which
 labels as many breaks as fit when the plot is drawn.}
@@ -139,24 +143,51 @@ labels as many breaks as fit when the plot is drawn.}
 \code{as_epiweek(NA)}; taken from the data when \code{NULL}.}
 }
 \value{
-A ggplot2 scale.
+A ggplot2 scale; for \code{week_edge_start()} and \code{week_edge_end()}, positions
+on a week axis, one for each week.
 }
 \description{
 Week vectors mapped to an aesthetic get these scales on their own when
 kivund is attached: an epi curve is \code{ggplot(counts, aes(week, n)) + geom_col()}. Call them to set breaks, labels, limits or the title.
+
+Whole weeks, to shade or bracket them, and places between bars: a week's
+bar spans from its first edge to its last; a week given as a
+position (\code{xmin = "2013-W14"}) is the middle of its bar. To shade or
+bracket whole weeks, give their edges: \code{week_edge_start(w)} is where week
+\code{w} begins on the axis and \code{week_edge_end(w)} where it ends, which is
+also where the next week begins: the place for a mark or label between
+two bars.
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{w <- as_epiweek(c("2013-W14", "2013-W16"))
+annotate("rect", xmin = week_edge_start(w[1]), xmax = week_edge_end(w[2]),
+         ymin = -Inf, ymax = Inf, alpha = 0.2)
+geom_vline(xintercept = week_edge_end(as_epiweek("2013-W18")))
+geom_rect(aes(xmin = week_edge_start(week), xmax = week_edge_end(week), ...))
+}\if{html}{\out{</div>}}
+
+Edges carry their kind of week: edges of ISO weeks on an axis of epi
+weeks are an error of class \code{kivund_error_mixed_kinds}.
 }
-\details{
-On the \code{x} and \code{y} axes, breaks fall on whole weeks: every week on an
-axis of about a year, the first weeks of the quarters (weeks 1, 14, 27
-and 40) on longer ones, the first week of every year (or every other,
-fifth... year) beyond ten years; \code{every} sets a spacing instead. When the
-plot is drawn, the axis guide (\code{\link[=guide_axis_week]{guide_axis_week()}}) labels every break if
-the labels fit the panel, or else a regular step of them (2, 4, 13 or 26
-weeks, or years) counted from week 1 of each year, and draws ticks only
-where it draws labels, on every panel of a faceted plot. Labels are week
-numbers with the year under the first and wherever it changes
-(\code{\link[=label_week_number]{label_week_number()}}); \code{\link[=label_week_start]{label_week_start()}} and \code{\link[=label_week]{label_week()}} are the
-other styles.
+\section{Breaks and labels}{
+
+On the \code{x} and \code{y} axes, breaks fall on whole weeks. When the plot is
+drawn, the axis guide (\code{\link[=guide_axis_week]{guide_axis_week()}}) labels the densest regular
+step of weeks whose labels fit the panel side by side: every week, every
+2nd, 4th or 8th week, quarters (weeks 1, 14, 27, 40), half years, then
+years (every year, 2nd, 5th, 10th... year), on each panel of a faceted
+plot, with ticks only where there are labels. A year-long curve drawn 8
+inches wide is labelled every 4 weeks. Week numbers step from week 1 of
+each year, so that the same weeks are labelled every year (week 53 is
+left out where it would crowd week 1); dates (\code{\link[=label_week_start]{label_week_start()}}) step
+evenly, 28 days for every 4 weeks, week 53 or not. The year is written
+under the first label and under each label where it changes.
+
+\code{every = k} labels every k-th week (counted the same way) wherever they
+fit; where they don't, the guide falls back on steps that are multiples
+of \code{k} and as dense as those it would choose by default, never sparser.
+}
+
+\section{Positions}{
 
 Positions are read in the scale's kind of week, wherever they come from
 (mapped data, \code{geom_vline(xintercept = )}, \code{\link[ggplot2:annotate]{ggplot2::annotate()}},
@@ -168,17 +199,32 @@ of another kind are an error of class \code{kivund_error_mixed_kinds}: a week
 scale never reads a day count as a week. A scale learns its kind from
 the first weeks it meets, so dates and labels need a layer of weeks
 before them, or the scale's \code{kind}.
+}
+
+\section{Limits}{
 
 Limits given as weeks keep the whole bars of both limit weeks (the axis
 reaches half a week past each) and are labelled; limits given as dates
 reach the edges of those days, and date-times are limits at their own
-instants.
+instants. Limits are set on the week scale,
+\code{scale_x_week(limits = c("2014-W45", "2015-W05"))} (weeks, labels or
+dates; \code{NA} for the data's own end), or by zooming without dropping data,
+\code{coord_cartesian(xlim = c("2014-W45", "2015-W05"))} (weeks, labels or
+dates). ggplot2's \code{xlim()} and \code{lims()} can't be used: they put a scale
+for numbers, text or dates in place of the week scale. With week labels
+the plot fails with an error of class \code{kivund_error_mixed_kinds} that
+names the calls above; with weeks or dates the error comes from ggplot2
+("no applicable method for 'limits'", "date_trans works with objects of
+class Date only"), as it does when the first layer that maps \code{x} holds
+dates (a \code{geom_vline(xintercept = as.Date(...))} before the weeks): put
+the layer of weeks first, or add \code{scale_x_week()} to the plot.
 
 Weeks mapped to \code{colour} or \code{fill} (also \code{size} and \code{alpha}) get a
 continuous scale, a gradient whose legend is labelled with weeks; weeks
 mapped to \code{shape} or \code{linetype} get a discrete scale with one legend
 entry per week, in week order.
 }
+
 \examples{
 \dontshow{if (requireNamespace("ggplot2", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 library(ggplot2)
@@ -192,5 +238,11 @@ ggplot(counts, aes(week, n)) + geom_col() +
   scale_x_week(limits = c("2020-W50", "2020-W53"))
 ggplot(counts, aes(n, n, colour = week)) + geom_point(size = 4)
 ggplot(counts, aes(n, n, shape = week)) + geom_point(size = 4)
+# Shading whole weeks, and a line between two bars.
+ggplot(counts, aes(week, n)) + geom_col() +
+  annotate("rect", xmin = week_edge_start(as_epiweek("2020-W51")),
+           xmax = week_edge_end(as_epiweek("2020-W53")), ymin = -Inf, ymax = Inf,
+           alpha = 0.2, fill = "red") +
+  geom_vline(xintercept = week_edge_end(as_epiweek("2020-W53")), linetype = "dotted")
 \dontshow{\}) # examplesIf}
 }
