@@ -355,6 +355,79 @@ test_that("numbers, weeks of another kind and dates on an axis of unknown kind a
   expect_identical(rect$data[[2]]$xmin, -Inf)
 })
 
+test_that("week edges shade whole weeks and mark the place between two bars", {
+  w14 <- as.numeric(unclass(as_epiweek("2013-W14")))
+  counts <- data.frame(week = seq(as_epiweek("2013-W10"), by = 1, length.out = 12), n = 1:12)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  shaded <- curve +
+    ggplot2::annotate("rect", xmin = week_edge_start(as_epiweek("2013-W14")),
+                      xmax = week_edge_end(as_epiweek("2013-W16")), ymin = -Inf, ymax = Inf) +
+    ggplot2::geom_vline(xintercept = week_edge_end(as_epiweek("2013-W18")))
+  rect <- ggplot2::layer_data(shaded, 2)
+  bars <- ggplot2::layer_data(shaded, 1)
+  # The rectangle reaches past the bars of W14 and W16 on both sides, and
+  # not into W13's or W17's.
+  first <- bars[bars$x == w14, ]
+  last <- bars[bars$x == w14 + 2, ]
+  expect_true(rect$xmin <= first$xmin && rect$xmax >= last$xmax)
+  expect_true(rect$xmin >= bars$xmax[bars$x == w14 - 1] &&
+                rect$xmax <= bars$xmin[bars$x == w14 + 3])
+  between <- ggplot2::layer_data(shaded, 3)$xintercept
+  expect_true(between > bars$xmax[bars$x == w14 + 4] && between < bars$xmin[bars$x == w14 + 5])
+  # Mapped edges, in a plot whose only layer draws them, give a week axis.
+  alone <- ggplot2::ggplot(counts[5:6, ]) +
+    ggplot2::geom_rect(ggplot2::aes(xmin = week_edge_start(week), xmax = week_edge_end(week),
+                                    ymin = 0, ymax = n))
+  expect_equal(ggplot2::layer_data(alone)$xmax - ggplot2::layer_data(alone)$xmin, c(1, 1))
+  labels <- x_scale(alone)$get_labels()
+  expect_true(all(grepl("^W1[45]", labels[!is.na(labels)])))
+  # Edges carry their kind of week.
+  expect_error(ggplot2::ggplot_build(curve + ggplot2::geom_vline(
+    xintercept = week_edge_end(as_isoweek("2013-W18")))), class = "kivund_error_mixed_kinds")
+  expect_error(week_edge_start("2013-W14"), class = "kivund_error_argument")
+  expect_error(week_edge_end(Sys.Date()), class = "kivund_error_argument")
+})
+
+test_that("limits set the ggplot2 ways work, or the error says which call or argument to change", {
+  counts <- data.frame(week = seq(as_epiweek("2014-W40"), by = 1, length.out = 30), n = 1)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  index <- function(x) as.numeric(unclass(as_epiweek(x)))
+  widened <- function(lo, hi) c(lo, hi) + c(-1, 1) * 0.05 * (hi - lo)
+  zooms <- list(
+    labels = list(c("2014-W45", "2015-W05"), widened(index("2014-W45"), index("2015-W05"))),
+    weeks = list(as_epiweek(c("2014-W45", "2015-W05")),
+                 widened(index("2014-W45"), index("2015-W05"))),
+    # Dates at the middle of their days: Sunday 2 November 2014 is the first
+    # day of 2014-W45, Wednesday 4 February 2015 the fourth of 2015-W05.
+    dates = list(as.Date(c("2014-11-02", "2015-02-04")),
+                 widened(index("2014-W45") - 0.5 + 0.5 / 7, index("2015-W05") - 0.5 + 3.5 / 7))
+  )
+  for (case in names(zooms)) {
+    zoomed <- x_scale(curve + ggplot2::coord_cartesian(xlim = zooms[[case]][[1]]))
+    expect_equal(zoomed$continuous_range, zooms[[case]][[2]], label = case)
+  }
+  # xlim() with week labels puts a discrete scale in place of the week scale.
+  expect_error(ggplot2::ggplot_build(curve + ggplot2::xlim("2014-W45", "2015-W05")),
+               "scale_x_week\\(limits = ", class = "kivund_error_mixed_kinds")
+  # Limits of another kind are the fault of the limits, not of the data.
+  other <- tryCatch(ggplot2::ggplot_build(curve + scale_x_week(
+    limits = as_isoweek(c("2014-W45", "2015-W05")))), kivund_error = identity)
+  expect_s3_class(other, "kivund_error_mixed_kinds")
+  expect_identical(other$arg, "limits")
+  expect_match(conditionMessage(other), "`limits` are ISO weeks")
+  expect_error(scale_x_week(limits = c(2345, 2350)), class = "kivund_error_argument")
+  expect_error(scale_x_week(limits = "2014-W45"), class = "kivund_error_argument")
+})
+
+test_that("a labels function for dates is refused in favour of label_week_start()", {
+  skip_if_not_installed("scales")
+  dated <- epi_curve() + scale_x_week(labels = scales::label_date())
+  err <- tryCatch(x_scale(dated)$get_labels(), kivund_error = identity)
+  expect_s3_class(err, "kivund_error_argument")
+  expect_identical(err$arg, "labels")
+  expect_match(conditionMessage(err), "label_week_start(", fixed = TRUE)
+})
+
 test_that("a secondary axis shows the same weeks in another style", {
   plot <- epi_curve() +
     scale_x_week(labels = label_week(),
