@@ -127,6 +127,10 @@ break_levels <- function(values, plan, calendar, forced = numeric()) {
   keep <- values %in% forced
   whole <- is.finite(values) & values == round(values) & abs(values) <= .Machine$integer.max
   masks <- if (all(whole)) {
+    # Steps finer than the candidates (quarters on a long axis) would pick
+    # an irregular subset of them.
+    spacing <- if (length(values) > 1L) stats::median(diff(sort(values))) else 1
+    plan <- plan[plan$step >= spacing, , drop = FALSE]
     Map(function(step, even) on_step(values, step, even, calendar) | keep, plan$step, plan$even)
   } else {
     lapply(2^(0:12), function(k) (seq_along(values) - 1L) %% k == 0L | keep)

@@ -166,16 +166,23 @@ on_reference_step <- function(weeks, step) {
   (week_number(weeks) - 1L) %% step == 0L & week_year(weeks + (step - 1L)) == week_year(weeks)
 }
 
-# Whether labels at `at` (inches along an axis of `length`) with these
-# texts stand apart by half an em, as the guide draws them, once those
-# that would stick out of the panel are left out.
-labels_fit <- function(labels, at, length, gp) {
-  widths <- vapply(labels, function(l) {
-    grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = gp)), "in", TRUE)
-  }, 0, USE.NAMES = FALSE)
-  inside <- at - widths / 2 >= 0 & at + widths / 2 <= length
-  lo <- (at - widths / 2)[inside]
-  hi <- (at + widths / 2)[inside]
+# Whether the labels of `weeks` at `at` (inches along an axis of `length`)
+# stand apart by half an em, as the guide draws them, once those that would
+# stick out of the panel are left out (the year then goes under the first
+# label left).
+labels_fit <- function(weeks, at, length, gp) {
+  repeat {
+    labels <- label_week_number()(weeks)
+    widths <- vapply(labels, function(l) {
+      grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = gp)), "in", TRUE)
+    }, 0, USE.NAMES = FALSE)
+    inside <- at - widths / 2 >= 0 & at + widths / 2 <= length
+    if (all(inside)) break
+    weeks <- weeks[inside]
+    at <- at[inside]
+  }
+  lo <- at - widths / 2
+  hi <- at + widths / 2
   length(lo) < 2 || all(lo[-1] - hi[-length(hi)] >= gp$fontsize / 2 / 72 - 1e-9)
 }
 
@@ -215,8 +222,9 @@ labelled_step <- function(weeks, width, panels, every = NULL) {
   if (length(denser)) {
     s <- denser[[length(denser)]]
     candidate <- one$week[on_reference_step(one$week, s)]
-    fits <- labels_fit(label_week_number()(candidate), at_inches(candidate), axis$length, axis$gp)
-    expect_false(fits, label = sprintf("a step of %d weeks fits, but %s were drawn", s, step))
+    fits <- labels_fit(candidate, at_inches(candidate), axis$length, axis$gp)
+    expect_false(fits, label = sprintf("%d weeks at %d in on %d panels: a step of %d weeks fits, but %s were drawn",
+                                       weeks, width, panels, s, step))
   }
   list(step = step, labels = axis$labels, length = axis$length)
 }
@@ -353,6 +361,32 @@ test_that("numbers, weeks of another kind and dates on an axis of unknown kind a
   rect <- build(epi_curve() + ggplot2::annotate("rect", xmin = -Inf, xmax = Inf, ymin = 0,
                                                 ymax = 1, alpha = 0.2))
   expect_identical(rect$data[[2]]$xmin, -Inf)
+})
+
+test_that("labels of days step evenly across week 53 and show the year where it changes", {
+  # ISO 2020 has a week 53: a step counted from week 1 of each year would
+  # put 5 weeks between the last label of 2020 and the first of 2021.
+  counts <- data.frame(week = seq(as_isoweek("2020-W30"), by = 1, length.out = 60), n = 1)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  for (width in c(4, 7)) {
+    axis <- drawn_axes(curve + scale_x_week(labels = label_week_start("%Y-%m-%d")), width)[[1]]
+    days <- as.Date(axis$labels)
+    expect_gte(length(days), 3)
+    expect_length(unique(diff(days)), 1)
+    expect_true(any(days < as.Date("2020-12-28")) && any(days > as.Date("2021-01-04")))
+    # Without a year in the layout, the year goes under the first label and
+    # the first of 2021.
+    plain <- curve + scale_x_week(labels = label_week_start("%d/%m"))
+    axis <- drawn_axes(plain, width)[[1]]
+    range <- x_scale(plain)$continuous_range
+    starts <- week_start(new_weeks(as.integer(round(range[1] + axis$at / axis$length * diff(range))),
+                                   counts$week[0]))
+    expect_length(unique(diff(starts)), 1)
+    with_year <- grepl("\n", axis$labels)
+    expect_identical(sub("\n.*", "", axis$labels), format(starts, "%d/%m"))
+    expect_identical(sub(".*\n", "", axis$labels[with_year]), c("2020", "2021"))
+    expect_identical(which(with_year), c(1L, which(starts >= as.Date("2021-01-01"))[1]))
+  }
 })
 
 test_that("week edges shade whole weeks and mark the place between two bars", {
