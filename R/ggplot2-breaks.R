@@ -27,9 +27,8 @@ default_steps <- c(1, 2, 4, 8, 13, 26, 52 * c(1, 2, 5, 10, 20, 50, 100, 200, 500
 # (week 53 and the like) is left out, so that no two labels are nearer than
 # a step. "even" steps run on without regard to the year (every 4th week
 # since a fixed week), for labels that name days: dates that step by 28
-# days across week 53 as everywhere else. Steps of a quarter or more are
-# counted from week 1 of a year either way, so that long axes start their
-# labels with the year.
+# days across week 53 as everywhere else. Steps of years fall on week 1 of
+# the years either way.
 #
 # The steps tried for a scale: the defaults; or with `every`, that step
 # first, then for each larger default step the largest multiple of `every`
@@ -47,7 +46,7 @@ step_plan <- function(every = NULL, anchor = "cycle") {
     larger <- default_steps[default_steps > every]
     steps <- unique(c(every, floor(larger[larger < 52] / every) * every, larger[larger >= 52]))
   }
-  even <- anchor == "even" & steps < 13
+  even <- anchor == "even" & steps < 52
   if (!is.null(every)) even <- even & every %% 52 != 0
   data.frame(step = steps, even = even)
 }
@@ -81,7 +80,7 @@ week_breaks <- function(limits, every, n.breaks, template, forced = numeric(),
   }
   if (is.null(every) && !is.null(n.breaks)) every <- week_spacing(diff(edges), n.breaks)
   at <- if (is.null(every)) {
-    candidate_breaks(lo, hi, calendar)
+    candidate_breaks(lo, hi, calendar, anchor)
   } else {
     first <- step_plan(every, anchor)[1L, ]
     steps_between(lo, hi, first$step, first$even, calendar)
@@ -94,9 +93,9 @@ week_breaks <- function(limits, every, n.breaks, template, forced = numeric(),
 # this length: weekly ones as long as steps of 4 and 8 weeks can be drawn
 # (five years on a wide plot), quarters while a year holds more than one
 # label, years beyond.
-candidate_breaks <- function(lo, hi, calendar) {
+candidate_breaks <- function(lo, hi, calendar, anchor = "cycle") {
   if (hi - lo <= 260) return(lo:hi)
-  if (hi - lo <= 1300) return(steps_between(lo, hi, 13, FALSE, calendar))
+  if (hi - lo <= 1300) return(steps_between(lo, hi, 13, anchor == "even", calendar))
   years <- c(1, 2, 5, 10, 20, 50, 100, 200, 500, 1000)
   apart <- years[(hi - lo) / 52 / years <= 30]
   steps_between(lo, hi, 52 * if (length(apart)) apart[[1]] else 1000, FALSE, calendar)

@@ -136,11 +136,12 @@ fitting_breaks <- function(x, length) {
   at <- x$at * length
   # No subset fits whose labels, each at least as long as the shortest
   # label of the axis, cannot stand side by side in the panel; those are
-  # not measured.
-  shortest <- min(x$measure$extent(x$subset_key(x$major | !x$major)$.label[x$major]))
+  # not measured. (Labels too near an end to fit in the panel don't count:
+  # they are left out.)
+  shortest <- 0.9 * min(x$measure$extent(x$subset_key(x$major | !x$major)$.label[x$major]))
   for (keep in x$levels) {
-    n <- sum(keep & x$major & at >= 0 & at <= length)
-    if (n > 1L && n * (0.9 * shortest + x$measure$gap) - x$measure$gap > length) next
+    n <- sum(keep & x$major & at >= shortest / 2 & at <= length - shortest / 2)
+    if (n > 1L && n * (shortest + x$measure$gap) - x$measure$gap > length) next
     keep <- inside_panel(x, keep, at, length)
     labelled <- keep & x$major
     if (!any(labelled)) next

@@ -368,7 +368,7 @@ test_that("labels of days step evenly across week 53 and show the year where it 
   # put 5 weeks between the last label of 2020 and the first of 2021.
   counts <- data.frame(week = seq(as_isoweek("2020-W30"), by = 1, length.out = 60), n = 1)
   curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
-  for (width in c(4, 7)) {
+  for (width in c(6, 9)) {
     axis <- drawn_axes(curve + scale_x_week(labels = label_week_start("%Y-%m-%d")), width)[[1]]
     days <- as.Date(axis$labels)
     expect_gte(length(days), 3)
