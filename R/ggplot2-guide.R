@@ -3,11 +3,11 @@
 #' The axis guide of [scale_x_week()] and [scale_y_week()]. ggplot2 chooses
 #' breaks before it knows how large the plot will be drawn; this guide
 #' decides when the plot is drawn, on each panel, which of the scale's
-#' breaks get a tick and a label: every break when all labels fit side by
-#' side within the panel, otherwise the first regular step that fits: every
-#' 2nd, 4th, 13th or 26th week counted from week 1 of each year, then every
-#' year, 2nd, 5th, 10th... year. Limits given to the scale as weeks are
-#' labelled at every step. No tick is left without its label, and no label
+#' breaks get a tick and a label: the densest regular step of them whose
+#' labels fit side by side within the panel: every week, every 2nd, 4th or
+#' 8th week, quarters, half years, then every year, 2nd, 5th, 10th... year
+#' (see [week-scales] for how steps are counted). Limits given to the scale
+#' as weeks are labelled at every step. No tick is left without its label, and no label
 #' overlaps another or runs into the next panel.
 #'
 #' @param ... Passed to [ggplot2::guide_axis()]: `title`, `angle`,
@@ -134,7 +134,14 @@ width_details_week_axis <- function(x) grid::grobWidth(x$full)
 # and the others must lie at least half an em apart.
 fitting_breaks <- function(x, length) {
   at <- x$at * length
+  # No subset fits whose labels, each at least as long as the shortest
+  # label of the axis, cannot stand side by side in the panel; those are
+  # not measured. (Labels too near an end to fit in the panel don't count:
+  # they are left out.)
+  shortest <- 0.9 * min(x$measure$extent(x$subset_key(x$major | !x$major)$.label[x$major]))
   for (keep in x$levels) {
+    n <- sum(keep & x$major & at >= shortest / 2 & at <= length - shortest / 2)
+    if (n > 1L && n * (shortest + x$measure$gap) - x$measure$gap > length) next
     keep <- inside_panel(x, keep, at, length)
     labelled <- keep & x$major
     if (!any(labelled)) next
@@ -174,13 +181,24 @@ label_extents <- function(element, angle, vertical) {
   size <- element$size %||% 8.8
   gp <- grid::gpar(fontsize = size, fontfamily = element$family %||% "",
                    fontface = element$face %||% "plain", lineheight = element$lineheight %||% 0.9)
+  # Each distinct label is measured once: an axis repeats them ("W14" in
+  # every year) and tries several subsets.
+  known <- new.env(parent = emptyenv())
+  measure <- function(label) {
+    if (is.na(label)) return(0)
+    text <- grid::textGrob(label, rot = angle, gp = gp)
+    if (vertical) grid::convertHeight(grid::grobHeight(text), "in", valueOnly = TRUE)
+    else grid::convertWidth(grid::grobWidth(text), "in", valueOnly = TRUE)
+  }
   extent <- function(labels) {
-    vapply(as.character(labels), function(label) {
-      if (is.na(label)) return(0)
-      text <- grid::textGrob(label, rot = angle, gp = gp)
-      if (vertical) grid::convertHeight(grid::grobHeight(text), "in", valueOnly = TRUE)
-      else grid::convertWidth(grid::grobWidth(text), "in", valueOnly = TRUE)
-    }, 0, USE.NAMES = FALSE)
+    labels <- as.character(labels)
+    distinct <- unique(labels[!is.na(labels)])
+    new <- distinct[!vapply(distinct, exists, TRUE, envir = known, inherits = FALSE)]
+    for (label in new) assign(label, measure(label), envir = known)
+    out <- numeric(length(labels))
+    out[!is.na(labels)] <- vapply(labels[!is.na(labels)], get, 0, envir = known,
+                                  inherits = FALSE, USE.NAMES = FALSE)
+    out
   }
   list(extent = extent, gap = size / 2 / 72)
 }

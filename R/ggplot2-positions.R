@@ -21,7 +21,7 @@ week_trans <- function(template, known, settings) {
       state$template <- x[0]
       state$known <- TRUE
     } else if (!same_kind(x, state$template)) {
-      abort_axis_value(state$template, x, settings$call)
+      abort_axis_value(state$template, x, settings$call, settings$kind_from)
     }
   }
   trans <- new_scales_transform(
@@ -29,7 +29,8 @@ week_trans <- function(template, known, settings) {
     transform = function(x) axis_positions(x, state, learn, settings$call),
     inverse = function(x) positions_as_weeks(x, state$template),
     breaks = function(limits, n = settings$n.breaks) {
-      week_breaks(limits, settings$every, n, state$template, forced = forced())
+      week_breaks(limits, settings$every, n, state$template, forced = forced(),
+                  anchor = settings$anchor)
     },
     # ggplot2 passes the domain through the transformation: it is given in
     # the axis's own units.
@@ -37,7 +38,10 @@ week_trans <- function(template, known, settings) {
   )
   forced <- function() forced_break_weeks(settings$limits, state$template)
   # The subsets of breaks the axis guide chooses from.
-  trans$levels <- function(values) break_levels(values, state$template, forced())
+  trans$levels <- function(values) {
+    break_levels(values, step_plan(settings$every, settings$anchor),
+                 week_calendar(state$template), forced())
+  }
   trans$copy <- function() week_trans(state$template, state$known, settings)
   trans
 }
@@ -46,7 +50,11 @@ week_trans <- function(template, known, settings) {
 # that ggplot2 users write for "to the edge of the panel" (annotate("rect",
 # xmin = -Inf, ...)) and NA.
 axis_positions <- function(x, state, learn, call) {
-  if (inherits(x, "kivund_week_position")) return(as.numeric(unclass(x)))
+  if (inherits(x, "kivund_week_position")) {
+    # Week edges carry the kind of the weeks they were made from.
+    if (isTRUE(attr(x, "from_weeks"))) learn(attr(x, "template"))
+    return(as.numeric(unclass(x)))
+  }
   if (is_week(x)) {
     learn(x)
     return(as.numeric(unclass(x)))
@@ -98,18 +106,34 @@ weeks_at_positions <- function(x) {
   new_weeks(as.integer(floor(as.numeric(x) + 0.5)), positions_template(x))
 }
 
-abort_axis_value <- function(template, value, call) {
+abort_axis_value <- function(template, value, call, kind_from = NULL) {
+  what <- if (is_week(value)) week_kind(value) else describe_class(value)
+  y_kind <- if (is_week(value)) week_kind(value) else class(value)[[1L]]
+  if (is_week(value) && !is.null(kind_from)) {
+    # The scale took its kind from its own `limits`, `breaks` or `kind`:
+    # those are what disagree with the data.
+    fun <- as.character(call[[1L]])
+    example <- if (kind_from == "kind") sub("()", "(NA)", week_constructor(value), fixed = TRUE)
+               else "c(\"2021-W05\", \"2021-W20\")"
+    abort_kivund(
+      bullets(sprintf("Can't place %s on an axis whose `%s` are %s.", what, kind_from,
+                      week_kind(template)),
+              i = sprintf("Give `%s` as %s, or as week labels: `%s(%s = %s)`.", kind_from,
+                          week_kind(value), fun, kind_from, example)),
+      c("kivund_error_mixed_kinds", "kivund_error_argument"),
+      arg = kind_from, x_kind = week_kind(template), y_kind = y_kind, call = call
+    )
+  }
   fix <- if (is_week(value)) {
     sprintf("Convert them first, with %s.", week_constructor(template))
   } else {
     "Give weeks of that kind, week labels such as \"2021-W02\", dates or date-times."
   }
-  what <- if (is_week(value)) week_kind(value) else describe_class(value)
   abort_kivund(
     bullets(sprintf("Can't place %s on an axis of %s.", what, week_kind(template)), i = fix),
     "kivund_error_mixed_kinds",
     x_kind = week_kind(template),
-    y_kind = if (is_week(value)) week_kind(value) else class(value)[[1L]],
+    y_kind = y_kind,
     call = call
   )
 }
@@ -123,4 +147,27 @@ abort_axis_kind_unknown <- function(value, call) {
             i = sprintf("or name the kind: `%s(kind = as_epiweek(NA))`.", fun)),
     "kivund_error_argument", arg = "kind", call = call
   )
+}
+
+#' @rdname week-scales
+#' @export
+week_edge_start <- function(x) week_edge(x, -0.5)
+
+#' @rdname week-scales
+#' @export
+week_edge_end <- function(x) week_edge(x, 0.5)
+
+# The edges of a week's bar, as positions that carry their kind: the scale
+# checks it against its own, as it does for weeks.
+week_edge <- function(x, side) {
+  if (is.character(x) && !is.object(x)) {
+    abort_argument(
+      bullets(sprintf("`x` must be weeks, not text: its kind of week is not known."),
+              i = "Read the labels first, such as `week_edge_start(as_epiweek(\"2013-W14\"))`."),
+      "x")
+  }
+  x <- check_week(x, "x")
+  edges <- as_positions(as.numeric(unclass(x)) + side, x[0])
+  attr(edges, "from_weeks") <- TRUE
+  edges
 }

@@ -1,21 +1,47 @@
 #' Week scales for ggplot2
 #'
+#' @description
 #' Week vectors mapped to an aesthetic get these scales on their own when
 #' kivund is attached: an epi curve is `ggplot(counts, aes(week, n)) +
 #' geom_col()`. Call them to set breaks, labels, limits or the title.
 #'
-#' On the `x` and `y` axes, breaks fall on whole weeks: every week on an
-#' axis of about a year, the first weeks of the quarters (weeks 1, 14, 27
-#' and 40) on longer ones, the first week of every year (or every other,
-#' fifth... year) beyond ten years; `every` sets a spacing instead. When the
-#' plot is drawn, the axis guide ([guide_axis_week()]) labels every break if
-#' the labels fit the panel, or else a regular step of them (2, 4, 13 or 26
-#' weeks, or years) counted from week 1 of each year, and draws ticks only
-#' where it draws labels, on every panel of a faceted plot. Labels are week
-#' numbers with the year under the first and wherever it changes
-#' ([label_week_number()]); [label_week_start()] and [label_week()] are the
-#' other styles.
+#' Whole weeks, to shade or bracket them, and places between bars: a week's
+#' bar spans from its first edge to its last; a week given as a
+#' position (`xmin = "2013-W14"`) is the middle of its bar. To shade or
+#' bracket whole weeks, give their edges: `week_edge_start(w)` is where week
+#' `w` begins on the axis and `week_edge_end(w)` where it ends, which is
+#' also where the next week begins: the place for a mark or label between
+#' two bars.
 #'
+#' ```
+#' w <- as_epiweek(c("2013-W14", "2013-W16"))
+#' annotate("rect", xmin = week_edge_start(w[1]), xmax = week_edge_end(w[2]),
+#'          ymin = -Inf, ymax = Inf, alpha = 0.2)
+#' geom_vline(xintercept = week_edge_end(as_epiweek("2013-W18")))
+#' geom_rect(aes(xmin = week_edge_start(week), xmax = week_edge_end(week), ...))
+#' ```
+#'
+#' Edges carry their kind of week: edges of ISO weeks on an axis of epi
+#' weeks are an error of class `kivund_error_mixed_kinds`.
+#'
+#' @section Breaks and labels:
+#' On the `x` and `y` axes, breaks fall on whole weeks. When the plot is
+#' drawn, the axis guide ([guide_axis_week()]) labels the densest regular
+#' step of weeks whose labels fit the panel side by side: every week, every
+#' 2nd, 4th or 8th week, quarters (weeks 1, 14, 27, 40), half years, then
+#' years (every year, 2nd, 5th, 10th... year), on each panel of a faceted
+#' plot, with ticks only where there are labels. A year-long curve drawn 8
+#' inches wide is labelled every 4 weeks. Week numbers step from week 1 of
+#' each year, so that the same weeks are labelled every year (week 53 is
+#' left out where it would crowd week 1); dates ([label_week_start()]) step
+#' evenly, 28 days for every 4 weeks, week 53 or not. The year is written
+#' under the first label and under each label where it changes.
+#'
+#' `every = k` labels every k-th week (counted the same way) wherever they
+#' fit; where they don't, the guide falls back on steps that are multiples
+#' of `k` and as dense as those it would choose by default, never sparser.
+#'
+#' @section Positions:
 #' Positions are read in the scale's kind of week, wherever they come from
 #' (mapped data, `geom_vline(xintercept = )`, [ggplot2::annotate()],
 #' `limits`, `breaks`): weeks of that kind as they are; week labels such as
@@ -27,10 +53,22 @@
 #' the first weeks it meets, so dates and labels need a layer of weeks
 #' before them, or the scale's `kind`.
 #'
+#' @section Limits:
 #' Limits given as weeks keep the whole bars of both limit weeks (the axis
 #' reaches half a week past each) and are labelled; limits given as dates
 #' reach the edges of those days, and date-times are limits at their own
-#' instants.
+#' instants. Limits are set on the week scale,
+#' `scale_x_week(limits = c("2014-W45", "2015-W05"))` (weeks, labels or
+#' dates; `NA` for the data's own end), or by zooming without dropping data,
+#' `coord_cartesian(xlim = c("2014-W45", "2015-W05"))` (weeks, labels or
+#' dates). ggplot2's `xlim()` and `lims()` can't be used: they put a scale
+#' for numbers, text or dates in place of the week scale. With week labels
+#' the plot fails with an error of class `kivund_error_mixed_kinds` that
+#' names the calls above; with weeks or dates the error comes from ggplot2
+#' ("no applicable method for 'limits'", "date_trans works with objects of
+#' class Date only"), as it does when the first layer that maps `x` holds
+#' dates (a `geom_vline(xintercept = as.Date(...))` before the weeks): put
+#' the layer of weeks first, or add `scale_x_week()` to the plot.
 #'
 #' Weeks mapped to `colour` or `fill` (also `size` and `alpha`) get a
 #' continuous scale, a gradient whose legend is labelled with weeks; weeks
@@ -45,20 +83,23 @@
 #'   [ggplot2::scale_fill_gradient()], [ggplot2::scale_size()],
 #'   [ggplot2::scale_alpha()], [ggplot2::scale_shape()] or
 #'   [ggplot2::scale_linetype()], as the name says.
-#' @param every Spacing of the breaks in weeks, a whole number; `NULL`
-#'   chooses them.
+#' @param every Spacing of the labelled breaks in weeks, a whole number;
+#'   `NULL` chooses them.
 #' @param n.breaks About how many breaks to aim for when `every` is `NULL`;
 #'   on axes, `NULL` (the default) leaves the choice to the guide.
 #' @param breaks Weeks, week labels or dates at which to put breaks, instead
 #'   of a spacing; or a function of the limits that returns them.
 #' @param labels A function from weeks to labels: [label_week_number()] by
 #'   default on axes, [format()][week-labels] on legends; see
-#'   [week-axis-labels] for others.
+#'   [week-axis-labels] for others. Functions for dates, such as
+#'   `scales::label_date()`, are refused in favour of [label_week_start()].
 #' @param limits Two weeks, week labels or dates (`NA` for the data's own
-#'   end), or `NULL` for the range of the data.
+#'   end), or `NULL` for the range of the data. Weeks of another kind than
+#'   the data's are an error that names `limits`.
 #' @param kind A week vector whose kind the scale shows, such as
 #'   `as_epiweek(NA)`; taken from the data when `NULL`.
-#' @return A ggplot2 scale.
+#' @return A ggplot2 scale; for `week_edge_start()` and `week_edge_end()`, positions
+#'   on a week axis, one for each week.
 #' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
 #' library(ggplot2)
 #' counts <- data.frame(week = as_epiweek(c("2020-W50", "2020-W51", "2020-W53", "2021-W02")),
@@ -71,6 +112,13 @@
 #'   scale_x_week(limits = c("2020-W50", "2020-W53"))
 #' ggplot(counts, aes(n, n, colour = week)) + geom_point(size = 4)
 #' ggplot(counts, aes(n, n, shape = week)) + geom_point(size = 4)
+#' # Shading whole weeks, and a line between two bars.
+#' ggplot(counts, aes(week, n)) + geom_col() +
+#'   annotate("rect", xmin = week_edge_start(as_epiweek("2020-W51")),
+#'            xmax = week_edge_end(as_epiweek("2020-W53")), ymin = -Inf, ymax = Inf,
+#'            alpha = 0.2, fill = "red") +
+#'   geom_vline(xintercept = week_edge_end(as_epiweek("2020-W53")), linetype = "dotted")
+#' @param x For `week_edge_start()` and `week_edge_end()`, a week vector.
 #' @name week-scales
 NULL
 
@@ -186,8 +234,12 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
     abort_argument(sprintf("`kind` must be a week vector, such as `as_epiweek(NA)`, not %s.",
                            describe_class(kind)), "kind")
   }
-  given <- if (is.null(kind)) week_template_of(list(breaks, limits)) else kind[0]
-  settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller))
+  check_week_limits(limits, caller)
+  kind_from <- if (!is.null(kind)) "kind" else if (is_week(limits)) "limits"
+               else if (is_week(breaks)) "breaks"
+  given <- if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0]
+  settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller),
+                   anchor = label_anchor(labels), kind_from = kind_from)
   trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), settings)
   # Labels given for breaks or limits are read once the scale has seen the
   # data and so knows its kind of week: ggplot2 calls these functions then,
@@ -195,7 +247,7 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
   if (is.character(breaks)) breaks <- weeks_when_known(breaks)
   limits <- week_limits(limits, widen = position_scale)
   args <- list(name = name, breaks = breaks,
-               labels = function(x) labels(weeks_at_positions(x)), limits = limits, ...)
+               labels = week_labeller(labels, caller), limits = limits, ...)
   # ggplot2 3.5 renamed `trans` to `transform` and warns about the old name.
   args[[if (has_transform_argument()) "transform" else "trans"]] <- trans
   week_scale_object(do.call(scale_fun, args))
@@ -265,9 +317,61 @@ week_limits <- function(limits, widen) {
   }
 }
 
+# Limits are weeks, week labels, dates or date-times; numbers would be read
+# as week indices, which nobody writes.
+check_week_limits <- function(limits, caller) {
+  if (is.null(limits) || is.function(limits) || is_week(limits) || is_missing_values(limits) ||
+      inherits(limits, c("Date", "POSIXt")) || (is.character(limits) && !is.object(limits))) {
+    if (length(limits) == 2L || is.null(limits) || is.function(limits)) return(invisible())
+    abort_argument(sprintf("`limits` must be two weeks, week labels or dates, not %d values.",
+                           length(limits)), "limits")
+  }
+  abort_argument(
+    bullets(sprintf("`limits` must be weeks, week labels or dates, not %s.", describe_class(limits)),
+            i = sprintf("Write them as labels, such as `%s(limits = c(\"2014-W45\", \"2015-W05\"))`.",
+                        caller)),
+    "limits")
+}
+
+# The labels function of a scale, called with weeks. A function for dates
+# (scales::label_date() and the like) is refused with the week function that
+# does its work.
+week_labeller <- function(labels, caller) {
+  force(labels)
+  function(x) {
+    weeks <- weeks_at_positions(x)
+    tryCatch(labels(weeks), kivund_error_argument = function(e) {
+      if (!identical(e$arg, "format") || identical(attr(labels, "kivund_labels"), TRUE)) stop(e)
+      abort_argument(
+        bullets("`labels` must be a function of weeks; this one formats dates.",
+                x = conditionMessage(e),
+                i = sprintf("For the first day of each week, use `%s(labels = label_week_start(\"%%d %%b\"))`.",
+                            caller)),
+        "labels")
+    })
+  }
+}
+
 weeks_when_known <- function(labels) {
   force(labels)
   function(limits, ...) as_same_kind(labels, positions_template(limits), arg = "breaks")
+}
+
+# Weeks are never cast to numbers. The cast is asked for where weeks meet a
+# scale for numbers or text, as after ggplot2's xlim() or lims() with week
+# labels, which make a discrete scale in place of the week scale: the
+# message names the calls that set limits on a week axis.
+cast_week_to_number <- function(x, to, ..., x_arg = "", to_arg = "", call = NULL) {
+  vctrs::stop_incompatible_cast(
+    x, to, x_arg = x_arg, to_arg = to_arg,
+    details = bullets(
+      sprintf("%s are not numbers.", capitalise(week_kind(x))),
+      i = paste("On a plot, `xlim()` and `lims()` put a scale that can't place weeks in place",
+                "of the week scale: set limits with",
+                "`scale_x_week(limits = c(\"2014-W45\", \"2015-W05\"))`, or zoom with",
+                "`coord_cartesian(xlim = c(\"2014-W45\", \"2015-W05\"))`.")),
+    class = c("kivund_error_mixed_kinds", "kivund_error"),
+    call = call %||% user_call())
 }
 
 # The kind given to a scale through weeks as its breaks or limits, if any.

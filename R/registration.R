@@ -49,14 +49,17 @@ week_methods_delayed <- data.frame(
 )
 
 # Methods of kivund's own classes for generics of ggplot2 and grid: the week
-# axis guide as ggplot2 before 3.5 draws guides, and the axis grob that
-# picks its breaks when it is drawn.
+# axis guide as ggplot2 before 3.5 draws guides, the axis grob that picks
+# its breaks when it is drawn, and week edges, which ask for a week scale.
 class_methods_delayed <- data.frame(
   generic = c("ggplot2::guide_train", "ggplot2::guide_gengrob",
-              "grid::makeContent", "grid::heightDetails", "grid::widthDetails"),
-  class = c(rep("kivund_guide_axis", 2L), rep("kivund_axis_grob", 3L)),
+              "grid::makeContent", "grid::heightDetails", "grid::widthDetails",
+              "ggplot2::scale_type"),
+  class = c(rep("kivund_guide_axis", 2L), rep("kivund_axis_grob", 3L),
+            "kivund_week_position"),
   fun = c("guide_train_week_axis", "guide_gengrob_week_axis",
-          "make_content_week_axis", "height_details_week_axis", "width_details_week_axis"),
+          "make_content_week_axis", "height_details_week_axis", "width_details_week_axis",
+          "scale_type_week"),
   stringsAsFactors = FALSE
 )
 
@@ -102,6 +105,7 @@ week_namespace_lines <- function() {
     sprintf("S3method(%s,%s,%s)", class_methods_delayed$generic, class_methods_delayed$class,
             class_methods_delayed$fun),
     double("vctrs::vec_ptype2", "ptype2_week"), double("vctrs::vec_cast", "cast_week"),
+    sprintf("S3method(vctrs::vec_cast,double.%s,cast_week_to_number)", week_first_classes),
     constructors)
 }
 

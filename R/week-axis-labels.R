@@ -9,7 +9,11 @@
 #'   draw weekly axes. When every label is week 1 (breaks a year or more
 #'   apart), the years alone, one line each.
 #' * `label_week_start()`: the first day of each week in a [strftime()]
-#'   layout, "4 Jan" by default (in the session's language).
+#'   layout, "4 Jan" by default (in the session's language), with the
+#'   calendar year of that day under the first label and under each label
+#'   where it changes, unless the layout writes the year itself (`%Y`,
+#'   `%y`...). On an axis, labels of days step evenly (every 28 days, say),
+#'   across week 53 as elsewhere.
 #' * `label_week()`: `"YYYY-Www"` labels, or another week layout
 #'   ([format()][week-labels]); the default on legends.
 #'
@@ -41,7 +45,7 @@ NULL
 #' @export
 label_week_number <- function(prefix = "W") {
   check_string(prefix, "prefix")
-  function(x) {
+  week_labels_function(function(x) {
     x <- label_weeks(x)
     labels <- rep(NA_character_, length(x))
     known <- which(!is.na(x))
@@ -53,22 +57,26 @@ label_week_number <- function(prefix = "W") {
       return(labels)
     }
     numbers <- paste0(prefix, formatC(week_number(weeks), width = 2L, flag = "0"))
-    # In the order the breaks come, which is reversed on a reversed axis.
-    changes <- c(TRUE, years[-1L] != years[-length(years)])
-    numbers[changes] <- paste0(numbers[changes], "\n", years[changes])
-    labels[known] <- numbers
+    labels[known] <- with_year_changes(numbers, years)
     labels
-  }
+  })
 }
 
 #' @rdname week-axis-labels
 #' @export
 label_week_start <- function(format = "%e %b") {
   check_string(format, "format")
-  function(x) {
-    labels <- base::format(week_start(label_weeks(x)), format)
-    sub("^ ", "", labels)
-  }
+  # A layout that writes the year itself needs no second line.
+  shows_year <- grepl("%[EO]?[YyGgCDFcx]", gsub("%%", "", format, fixed = TRUE))
+  week_labels_function(function(x) {
+    starts <- week_start(label_weeks(x))
+    labels <- sub("^ ", "", base::format(starts, format))
+    known <- which(!is.na(starts))
+    if (!shows_year && length(known)) {
+      labels[known] <- with_year_changes(labels[known], base::format(starts[known], "%Y"))
+    }
+    labels
+  }, anchor = "even")
 }
 
 #' @rdname week-axis-labels
@@ -76,8 +84,27 @@ label_week_start <- function(format = "%e %b") {
 label_week <- function(format = NULL) {
   if (!is.null(format)) check_week_layout(format)
   layout <- format
-  function(x) base::format(label_weeks(x), format = layout)
+  week_labels_function(function(x) base::format(label_weeks(x), format = layout))
 }
+
+# The year on a second line under the first label and under each label
+# where it changes, in the order the breaks come (reversed on a reversed
+# axis).
+with_year_changes <- function(labels, years) {
+  changes <- c(TRUE, years[-1L] != years[-length(years)])
+  labels[changes] <- paste0(labels[changes], "\n", years[changes])
+  labels
+}
+
+# Label functions of kivund say how the axis should step between the weeks
+# it labels (step_plan()): week numbers step on the same numbers every year
+# ("cycle"), days step evenly ("even"). Functions from elsewhere are taken
+# to label weeks as week numbers do.
+week_labels_function <- function(fun, anchor = "cycle") {
+  structure(fun, kivund_labels = TRUE, kivund_anchor = anchor)
+}
+
+label_anchor <- function(labels) attr(labels, "kivund_anchor") %||% "cycle"
 
 # Weeks to label: week vectors, or the positions of a week scale's breaks as
 # a secondary axis passes them.

@@ -17,11 +17,11 @@ A ggplot2 guide.
 The axis guide of \code{\link[=scale_x_week]{scale_x_week()}} and \code{\link[=scale_y_week]{scale_y_week()}}. ggplot2 chooses
 breaks before it knows how large the plot will be drawn; this guide
 decides when the plot is drawn, on each panel, which of the scale's
-breaks get a tick and a label: every break when all labels fit side by
-side within the panel, otherwise the first regular step that fits: every
-2nd, 4th, 13th or 26th week counted from week 1 of each year, then every
-year, 2nd, 5th, 10th... year. Limits given to the scale as weeks are
-labelled at every step. No tick is left without its label, and no label
+breaks get a tick and a label: the densest regular step of them whose
+labels fit side by side within the panel: every week, every 2nd, 4th or
+8th week, quarters, half years, then every year, 2nd, 5th, 10th... year
+(see \link{week-scales} for how steps are counted). Limits given to the scale
+as weeks are labelled at every step. No tick is left without its label, and no label
 overlaps another or runs into the next panel.
 }
 \examples{

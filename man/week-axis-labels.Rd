@@ -37,7 +37,11 @@ year changes ("W52", "W53", "W01" over "2021"), as surveillance reports
 draw weekly axes. When every label is week 1 (breaks a year or more
 apart), the years alone, one line each.
 \item \code{label_week_start()}: the first day of each week in a \code{\link[=strftime]{strftime()}}
-layout, "4 Jan" by default (in the session's language).
+layout, "4 Jan" by default (in the session's language), with the
+calendar year of that day under the first label and under each label
+where it changes, unless the layout writes the year itself (\verb{\%Y},
+\verb{\%y}...). On an axis, labels of days step evenly (every 28 days, say),
+across week 53 as elsewhere.
 \item \code{label_week()}: \code{"YYYY-Www"} labels, or another week layout
 (\link[=week-labels]{format()}); the default on legends.
 }

@@ -15,7 +15,10 @@ week_season_sql(
 )
 }
 \arguments{
-\item{column}{The name of a date or timestamp column.}
+\item{column}{The name of a date or timestamp column: text (\code{"onset"},
+any names it has are dropped), dbplyr's \code{ident("onset")}, or
+\code{DBI::Id(table = "cases", column = "onset")} for a name qualified by its
+table (or schema and table), each part quoted.}
 
 \item{kind}{\code{"iso"}, \code{"epi"} or \code{"year"}.}
 
@@ -25,7 +28,7 @@ any case). ISO and epi weeks start on their own day (Monday, Sunday):
 another is an error.}
 
 \item{con}{A DBI connection, real or simulated by dbplyr: it chooses the
-dialect and quotes the column. May be omitted when \code{dialect} is given.}
+dialect. May be omitted when \code{dialect} is given.}
 
 \item{what}{\code{"season"} (the week-year the week's season starts in) or
 \code{"week"} (the week's place in its season, 1 to 52 or 53).}

@@ -28,7 +28,7 @@ w + 1
 w + 2
 as_epiweek("2021-W05") - w
 
-## ----eval = has_tidyverse, message = FALSE------------------------------------
+## ---- eval = has_tidyverse, message = FALSE-----------------------------------
 library(dplyr)
 weekly <- tibble::as_tibble(linelist) %>%
   filter(!is.na(onset)) %>%
@@ -36,7 +36,7 @@ weekly <- tibble::as_tibble(linelist) %>%
   count(region, week, name = "cases")
 weekly
 
-## ----eval = has_tidyverse-----------------------------------------------------
+## ---- eval = has_tidyverse----------------------------------------------------
 weekly <- weekly %>%
   tidyr::complete(region, week = seq(min(week), max(week)), fill = list(cases = 0L))
 weekly %>% filter(week >= "2020-W53", week <= "2021-W02")
@@ -56,7 +56,16 @@ ggplot(weekly, aes(week, cases)) +
   facet_wrap(~region) +
   labs(x = "Week of onset (MMWR)", y = "Cases")
 
-## ----styles, eval = has_tidyverse && has_ggplot2, fig.height = 2.5, fig.alt = c("The epidemic curve with its weeks labelled by their first days, every other week: 29 Nov, 13 Dec, 3 Jan, 17 Jan and so on to 11 Apr.", "The epidemic curve with its weeks labelled 2020-W49, 2021-W01, 2021-W05, 2021-W09 and 2021-W13.")----
+## ----shading, eval = has_tidyverse && has_ggplot2, fig.height = 2.5, fig.alt = "The epidemic curve with the two weeks 2020-W53 and 2021-W01 shaded in pale red from the left edge of the first bar to the right edge of the second, and a dotted line between the bars of 2021-W05 and 2021-W06."----
+holidays <- as_epiweek(c("2020-W53", "2021-W01"))
+ggplot(weekly, aes(week, cases)) +
+  annotate("rect", xmin = week_edge_start(holidays[1]), xmax = week_edge_end(holidays[2]),
+           ymin = -Inf, ymax = Inf, fill = "red", alpha = 0.15) +
+  geom_col() +
+  geom_vline(xintercept = week_edge_end(as_epiweek("2021-W05")), linetype = "dotted") +
+  labs(x = NULL, y = "Cases")
+
+## ----styles, eval = has_tidyverse && has_ggplot2, fig.height = 2.5, fig.alt = c("The epidemic curve with its weeks labelled by their first days, every other week, 14 days apart across week 53: 29 Nov over 2020, 13 Dec, 27 Dec, 10 Jan over 2021, 24 Jan and so on to 4 Apr.", "The epidemic curve with its weeks labelled 2020-W49, 2021-W01, 2021-W05, 2021-W09 and 2021-W13.")----
 curve <- ggplot(weekly, aes(week, cases)) + geom_col() + labs(x = NULL, y = "Cases")
 curve + scale_x_week(labels = label_week_start("%e %b"))
 curve + scale_x_week(labels = label_week())
@@ -142,7 +151,7 @@ as.POSIXct(w, tz = "America/New_York")
 as.POSIXct(w, tz = "America/Santiago")
 as_epiweek(as.POSIXct(w, tz = "America/Santiago")) == w
 
-## ----eval = requireNamespace("data.table", quietly = TRUE)--------------------
+## ---- eval = requireNamespace("data.table", quietly = TRUE)-------------------
 path <- tempfile(fileext = ".csv")
 data.table::fwrite(transform(counts, week = format(week)), path)
 back <- data.table::fread(path)

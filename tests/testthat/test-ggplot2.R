@@ -115,7 +115,7 @@ drawn_axes <- function(plot, width, height = 3) {
       grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = text$gp)), "in", TRUE)
     }, 0, USE.NAMES = FALSE)
     list(labels = text$label, at = at, width = widths, length = axis$panel_length,
-         ticks = unique(as.numeric(ticks$x)))
+         ticks = unique(as.numeric(ticks$x)), gp = text$gp)
   })
 }
 
@@ -155,6 +155,125 @@ test_that("the axis labels as many weeks as fit, on every panel, without overlap
   counts <- lengths(seen)
   expect_true(all(counts[grepl("1 panels", names(seen))] >= 4))
   expect_true(all(counts[grepl("8 in", names(seen))] >= 2))
+})
+
+# The regular steps a week axis may be labelled at, as surveillance reports
+# label them: weeks 1, 1 + step, 1 + 2 step ... of each year, leaving out a
+# last week closer than a step to the next year's week 1; years at week 1.
+steps_of_weeks <- c(1, 2, 4, 8, 13, 26, 52)
+on_reference_step <- function(weeks, step) {
+  if (step == 52) return(week_number(weeks) == 1L)
+  (week_number(weeks) - 1L) %% step == 0L & week_year(weeks + (step - 1L)) == week_year(weeks)
+}
+
+# Whether the labels of `weeks` at `at` (inches along an axis of `length`)
+# stand apart by half an em, as the guide draws them, once those that would
+# stick out of the panel are left out (the year then goes under the first
+# label left).
+labels_fit <- function(weeks, at, length, gp) {
+  repeat {
+    labels <- label_week_number()(weeks)
+    widths <- vapply(labels, function(l) {
+      grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = gp)), "in", TRUE)
+    }, 0, USE.NAMES = FALSE)
+    inside <- at - widths / 2 >= 0 & at + widths / 2 <= length
+    if (all(inside)) break
+    weeks <- weeks[inside]
+    at <- at[inside]
+  }
+  lo <- at - widths / 2
+  hi <- at + widths / 2
+  length(lo) < 2 || all(lo[-1] - hi[-length(hi)] >= gp$fontsize / 2 / 72 - 1e-9)
+}
+
+# A plot of weekly counts drawn at a size, and which step of weeks its
+# first axis was labelled at: the labelled weeks must be exactly the weeks
+# of that step within the data (but for a label at either end that would
+# stick out of the panel), and the next denser step must not fit.
+labelled_step <- function(weeks, width, panels, every = NULL) {
+  one <- data.frame(week = seq(as_epiweek("2020-W30"), by = 1, length.out = weeks),
+                    n = seq_len(weeks) %% 9 + 1)
+  data <- do.call(rbind, lapply(LETTERS[seq_len(panels)], function(p) cbind(one, panel = p)))
+  plot <- ggplot2::ggplot(data, ggplot2::aes(week, n)) + ggplot2::geom_col() +
+    scale_x_week(every = every)
+  if (panels > 1) plot <- plot + ggplot2::facet_wrap(~panel, nrow = if (panels == 6) 2 else 1)
+  height <- if (panels == 6) 4 else 3
+  axis <- drawn_axes(plot, width, height)[[1]]
+  range <- x_scale(plot)$continuous_range
+  at_inches <- function(w) (as.numeric(unclass(w)) - range[1]) / diff(range) * axis$length
+  drawn <- new_weeks(as.integer(round(range[1] + axis$at / axis$length * diff(range))),
+                     one$week[0])
+  # The labels are those of the drawn weeks, with the year where it changes.
+  expect_identical(axis$labels, label_week_number()(drawn))
+  path <- tempfile(fileext = ".png")
+  grDevices::png(path, width = width, height = height, units = "in", res = 72)
+  on.exit({grDevices::dev.off(); unlink(path)})
+  step <- NA
+  for (s in steps_of_weeks) {
+    expected <- one$week[on_reference_step(one$week, s)]
+    ends <- expected[c(1, length(expected))]
+    if (all(drawn %in% expected) && all(setdiff(expected, drawn) %in% ends)) {
+      step <- s
+      break
+    }
+  }
+  denser <- steps_of_weeks[steps_of_weeks < step]
+  if (!is.null(every)) denser <- denser[denser >= every]
+  if (length(denser)) {
+    s <- denser[[length(denser)]]
+    candidate <- one$week[on_reference_step(one$week, s)]
+    fits <- labels_fit(candidate, at_inches(candidate), axis$length, axis$gp)
+    expect_false(fits, label = sprintf("%d weeks at %d in on %d panels: a step of %d weeks fits, but %s were drawn",
+                                       weeks, width, panels, s, step))
+  }
+  list(step = step, labels = axis$labels, length = axis$length)
+}
+
+test_that("a week axis is labelled at the densest regular step that fits", {
+  exhaustive <- Sys.getenv("KIVUND_EXHAUSTIVE") == "true"
+  cases <- if (exhaustive) {
+    expand.grid(weeks = c(1, 8, 26, 52, 55, 56, 60, 61, 104, 160), width = c(3, 4, 8, 12),
+                panels = c(1, 2, 6))
+  } else {
+    data.frame(weeks = c(1, 8, 26, 52, 55, 56, 61, 104, 160, 52, 160),
+               width = c(4, 3, 8, 8, 8, 8, 8, 12, 4, 4, 12),
+               panels = c(1, 1, 1, 1, 1, 1, 1, 1, 2, 6, 1))
+  }
+  for (i in seq_len(nrow(cases))) {
+    case <- cases[i, ]
+    label <- sprintf("%d weeks, %d in, %d panels", case$weeks, case$width, case$panels)
+    if (case$weeks == 1) {
+      one <- ggplot2::ggplot(data.frame(week = as_epiweek("2020-W30"), n = 1),
+                             ggplot2::aes(week, n)) + ggplot2::geom_col()
+      labels <- x_scale(one)$get_labels()
+      expect_identical(labels[!is.na(labels)], "W30\n2020")
+      next
+    }
+    found <- labelled_step(case$weeks, case$width, case$panels)
+    expect_false(is.na(found$step), label = label)
+    # Two labels at least on panels of two inches or more (a narrower one
+    # may have room for the year alone).
+    if (found$length >= 2) expect_gte(length(found$labels), 2)
+    # A year of weeks at 8 inches is labelled every 4 weeks or closer.
+    if (case$weeks %in% 52:56 && case$width == 8 && case$panels == 1) {
+      expect_lte(found$step, 4)
+    }
+  }
+})
+
+test_that("every = k labels every k-th week where it fits, and never fewer weeks than the default", {
+  cases <- data.frame(weeks = c(52, 56, 104, 26), width = c(8, 4, 8, 3), every = c(4, 4, 8, 2))
+  for (i in seq_len(nrow(cases))) {
+    case <- cases[i, ]
+    label <- sprintf("every %d, %d weeks at %d in", case$every, case$weeks, case$width)
+    chosen <- labelled_step(case$weeks, case$width, 1, every = case$every)
+    default <- labelled_step(case$weeks, case$width, 1)
+    if (default$step <= case$every) {
+      expect_identical(chosen$step, case$every, label = label)
+    } else {
+      expect_gte(length(chosen$labels), length(default$labels))
+    }
+  }
 })
 
 test_that("limits given as weeks are labelled, and the year goes under the first label drawn", {
@@ -244,6 +363,105 @@ test_that("numbers, weeks of another kind and dates on an axis of unknown kind a
   expect_identical(rect$data[[2]]$xmin, -Inf)
 })
 
+test_that("labels of days step evenly across week 53 and show the year where it changes", {
+  # ISO 2020 has a week 53: a step counted from week 1 of each year would
+  # put 5 weeks between the last label of 2020 and the first of 2021.
+  counts <- data.frame(week = seq(as_isoweek("2020-W30"), by = 1, length.out = 60), n = 1)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  for (width in c(6, 9)) {
+    axis <- drawn_axes(curve + scale_x_week(labels = label_week_start("%Y-%m-%d")), width)[[1]]
+    days <- as.Date(axis$labels)
+    expect_gte(length(days), 3)
+    expect_length(unique(diff(days)), 1)
+    expect_true(any(days < as.Date("2020-12-28")) && any(days > as.Date("2021-01-04")))
+    # Without a year in the layout, the year goes under the first label and
+    # the first of 2021.
+    plain <- curve + scale_x_week(labels = label_week_start("%d/%m"))
+    axis <- drawn_axes(plain, width)[[1]]
+    range <- x_scale(plain)$continuous_range
+    starts <- week_start(new_weeks(as.integer(round(range[1] + axis$at / axis$length * diff(range))),
+                                   counts$week[0]))
+    expect_length(unique(diff(starts)), 1)
+    with_year <- grepl("\n", axis$labels)
+    expect_identical(sub("\n.*", "", axis$labels), format(starts, "%d/%m"))
+    expect_identical(sub(".*\n", "", axis$labels[with_year]), c("2020", "2021"))
+    expect_identical(which(with_year), c(1L, which(starts >= as.Date("2021-01-01"))[1]))
+  }
+})
+
+test_that("week edges shade whole weeks and mark the place between two bars", {
+  w14 <- as.numeric(unclass(as_epiweek("2013-W14")))
+  counts <- data.frame(week = seq(as_epiweek("2013-W10"), by = 1, length.out = 12), n = 1:12)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  shaded <- curve +
+    ggplot2::annotate("rect", xmin = week_edge_start(as_epiweek("2013-W14")),
+                      xmax = week_edge_end(as_epiweek("2013-W16")), ymin = -Inf, ymax = Inf) +
+    ggplot2::geom_vline(xintercept = week_edge_end(as_epiweek("2013-W18")))
+  rect <- ggplot2::layer_data(shaded, 2)
+  bars <- ggplot2::layer_data(shaded, 1)
+  # The rectangle reaches past the bars of W14 and W16 on both sides, and
+  # not into W13's or W17's.
+  first <- bars[bars$x == w14, ]
+  last <- bars[bars$x == w14 + 2, ]
+  expect_true(rect$xmin <= first$xmin && rect$xmax >= last$xmax)
+  expect_true(rect$xmin >= bars$xmax[bars$x == w14 - 1] &&
+                rect$xmax <= bars$xmin[bars$x == w14 + 3])
+  between <- ggplot2::layer_data(shaded, 3)$xintercept
+  expect_true(between > bars$xmax[bars$x == w14 + 4] && between < bars$xmin[bars$x == w14 + 5])
+  # Mapped edges, in a plot whose only layer draws them, give a week axis.
+  alone <- ggplot2::ggplot(counts[5:6, ]) +
+    ggplot2::geom_rect(ggplot2::aes(xmin = week_edge_start(week), xmax = week_edge_end(week),
+                                    ymin = 0, ymax = n))
+  expect_equal(ggplot2::layer_data(alone)$xmax - ggplot2::layer_data(alone)$xmin, c(1, 1))
+  labels <- x_scale(alone)$get_labels()
+  expect_true(all(grepl("^W1[45]", labels[!is.na(labels)])))
+  # Edges carry their kind of week.
+  expect_error(ggplot2::ggplot_build(curve + ggplot2::geom_vline(
+    xintercept = week_edge_end(as_isoweek("2013-W18")))), class = "kivund_error_mixed_kinds")
+  expect_error(week_edge_start("2013-W14"), class = "kivund_error_argument")
+  expect_error(week_edge_end(Sys.Date()), class = "kivund_error_argument")
+})
+
+test_that("limits set the ggplot2 ways work, or the error says which call or argument to change", {
+  counts <- data.frame(week = seq(as_epiweek("2014-W40"), by = 1, length.out = 30), n = 1)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  index <- function(x) as.numeric(unclass(as_epiweek(x)))
+  widened <- function(lo, hi) c(lo, hi) + c(-1, 1) * 0.05 * (hi - lo)
+  zooms <- list(
+    labels = list(c("2014-W45", "2015-W05"), widened(index("2014-W45"), index("2015-W05"))),
+    weeks = list(as_epiweek(c("2014-W45", "2015-W05")),
+                 widened(index("2014-W45"), index("2015-W05"))),
+    # Dates at the middle of their days: Sunday 2 November 2014 is the first
+    # day of 2014-W45, Wednesday 4 February 2015 the fourth of 2015-W05.
+    dates = list(as.Date(c("2014-11-02", "2015-02-04")),
+                 widened(index("2014-W45") - 0.5 + 0.5 / 7, index("2015-W05") - 0.5 + 3.5 / 7))
+  )
+  for (case in names(zooms)) {
+    zoomed <- x_scale(curve + ggplot2::coord_cartesian(xlim = zooms[[case]][[1]]))
+    expect_equal(zoomed$continuous_range, zooms[[case]][[2]], label = case)
+  }
+  # xlim() with week labels puts a discrete scale in place of the week scale.
+  expect_error(ggplot2::ggplot_build(curve + ggplot2::xlim("2014-W45", "2015-W05")),
+               "scale_x_week\\(limits = ", class = "kivund_error_mixed_kinds")
+  # Limits of another kind are the fault of the limits, not of the data.
+  other <- tryCatch(ggplot2::ggplot_build(curve + scale_x_week(
+    limits = as_isoweek(c("2014-W45", "2015-W05")))), kivund_error = identity)
+  expect_s3_class(other, "kivund_error_mixed_kinds")
+  expect_identical(other$arg, "limits")
+  expect_match(conditionMessage(other), "`limits` are ISO weeks")
+  expect_error(scale_x_week(limits = c(2345, 2350)), class = "kivund_error_argument")
+  expect_error(scale_x_week(limits = "2014-W45"), class = "kivund_error_argument")
+})
+
+test_that("a labels function for dates is refused in favour of label_week_start()", {
+  skip_if_not_installed("scales")
+  dated <- epi_curve() + scale_x_week(labels = scales::label_date())
+  err <- tryCatch(x_scale(dated)$get_labels(), kivund_error = identity)
+  expect_s3_class(err, "kivund_error_argument")
+  expect_identical(err$arg, "labels")
+  expect_match(conditionMessage(err), "label_week_start(", fixed = TRUE)
+})
+
 test_that("a secondary axis shows the same weeks in another style", {
   plot <- epi_curve() +
     scale_x_week(labels = label_week(),
@@ -253,7 +471,9 @@ test_that("a secondary axis shows the same weeks in another style", {
   weeks <- axes[[which(vapply(axes, function(a) any(grepl("-W", a$labels)), TRUE))]]
   days <- axes[[which(vapply(axes, function(a) any(grepl("/", a$labels)), TRUE))]]
   expect_gte(length(weeks$labels), 4)
-  expect_identical(days$labels, format(week_start(as_epiweek(weeks$labels)), "%d/%m"))
+  # Days with the year under the first and where it changes.
+  expect_identical(days$labels, label_week_start("%d/%m")(as_epiweek(weeks$labels)))
+  expect_match(days$labels[[1]], "^[0-9]{2}/[0-9]{2}\n2020$")
   expect_equal(days$at, weeks$at)
 })
 
@@ -276,7 +496,11 @@ test_that("label styles for week axes", {
                                                 "week 02")),
     list(label_week_number(), rev(w), c("W02\n2021", "W01", NA, "W53\n2020", "W52")),
     list(label_week_number(), as_epiweek(c("2020-W01", "2021-W01")), c("2020", "2021")),
-    list(label_week_start(), c("20 Dec", "27 Dec", NA, "3 Jan", "10 Jan")),
+    list(label_week_start(), c("20 Dec\n2020", "27 Dec", NA, "3 Jan\n2021", "10 Jan")),
+    # The year of the first day, which is not always the week-year.
+    list(label_week_start("%d/%m"), as_isoweek(c("2020-W53", "2021-W01")),
+         c("28/12\n2020", "04/01\n2021")),
+    list(label_week_start("%d %b %y"), c("20 Dec 20", "27 Dec 20", NA, "03 Jan 21", "10 Jan 21")),
     list(label_week_start("%Y-%m-%d"), c("2020-12-20", "2020-12-27", NA, "2021-01-03",
                                          "2021-01-10")),
     list(label_week(), format(w)),
