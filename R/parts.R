@@ -51,10 +51,12 @@
 NULL
 
 #' @rdname week-parts
+#' @usage NULL
 #' @export
 week_year <- function(x) week_part(x, 0L)
 
 #' @rdname week-parts
+#' @usage NULL
 #' @export
 week_number <- function(x) week_part(x, 1L)
 
@@ -64,6 +66,7 @@ week_part <- function(x, part) {
 }
 
 #' @rdname week-parts
+#' @usage NULL
 #' @export
 week_start <- function(x) {
   check_week(x, "x")
@@ -71,6 +74,7 @@ week_start <- function(x) {
 }
 
 #' @rdname week-parts
+#' @usage NULL
 #' @export
 week_end <- function(x) {
   check_week(x, "x")

@@ -79,13 +79,16 @@
 NULL
 
 #' @rdname week-constructors
+#' @usage NULL
 #' @export
 as_isoweek <- constructor_generic("as_isoweek")
 
 #' @rdname week-constructors
+#' @usage NULL
 #' @export
 as_epiweek <- constructor_generic("as_epiweek")
 
 #' @rdname week-constructors
+#' @usage NULL
 #' @export
 as_yearweek <- constructor_generic("as_yearweek")

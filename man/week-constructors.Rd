@@ -10,12 +10,6 @@
 as_isoweek(x, ...)
 as_epiweek(x, ...)
 as_yearweek(x, firstday = 1L, ...)
-
-as_isoweek(x, ...)
-
-as_epiweek(x, ...)
-
-as_yearweek(x, firstday = 1L, ...)
 }
 \arguments{
 \item{x}{Dates to group: a \code{Date} vector, a \code{POSIXct} or \code{POSIXlt}

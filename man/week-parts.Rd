@@ -15,14 +15,6 @@ week_end(x)
 \method{as.Date}{kivund_isoweek}(x, ...)
 \method{as.POSIXct}{kivund_isoweek}(x, tz = "UTC", ...)
 \method{as.POSIXlt}{kivund_isoweek}(x, tz = "UTC", ...)
-
-week_year(x)
-
-week_number(x)
-
-week_start(x)
-
-week_end(x)
 }
 \arguments{
 \item{x}{A week vector.}
