@@ -126,3 +126,9 @@ native_format_week_layout <- function(indices, firstday, layout) {
 native_weak_reference <- function(key, value) .Call(C_weak_reference, key, value)
 
 native_weak_reference_value <- function(reference) .Call(C_weak_reference_value, reference)
+
+# How many days of each week lie within `from`..`to`: whole day counts as
+# doubles, checked (no NA, from <= to), each of length 1 or the weeks'.
+native_week_days_covered <- function(indices, firstday, from, to) {
+  .Call(C_week_days_covered, indices, firstday, from, to)
+}
