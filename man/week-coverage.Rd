@@ -76,9 +76,8 @@ counts <- as.data.frame(table(week = as_epiweek(onset)), responseName = "cases")
 counts$week <- as_epiweek(as.character(counts$week))
 ggplot(counts, aes(week, cases, alpha = week_is_complete(week, first, last))) +
   geom_col() +
-  scale_alpha_manual(values = c(`TRUE` = 1, `FALSE` = 0.4),
-                     labels = c(`TRUE` = "7 days", `FALSE` = "fewer days"),
-                     name = "Days of data")
+  scale_alpha_manual(values = c(`TRUE` = 1, `FALSE` = 0.35), breaks = c("TRUE", "FALSE"),
+                     labels = c("all 7", "fewer than 7"), name = "Days of data")
 \dontshow{\}) # examplesIf}
 }
 \seealso{
