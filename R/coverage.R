@@ -8,8 +8,8 @@
 #'
 #' The period is a span of whole days: a date-time stands for its calendar
 #' date in its own time zone (the session's where it has none), as it does
-#' for [as_isoweek()], so a `to` of `"2026-12-16 09:00"` covers all of 16
-#' December. Leave out `from` (or `to`) for a period with no first (or last)
+#' for [as_isoweek()], so a `to` of `as.POSIXct("2026-12-16 09:00")`
+#' covers all of 16 December. Leave out `from` (or `to`) for a period with no first (or last)
 #' day: `week_days_covered(week, to = report_date)` marks only the weeks cut
 #' short at the end. `from` and `to` each have length 1, or one bound per
 #' week (a first and last date for each region, say). A missing bound is an

@@ -39,8 +39,8 @@ last, both included. \code{week_is_complete()} says whether all seven do.
 \details{
 The period is a span of whole days: a date-time stands for its calendar
 date in its own time zone (the session's where it has none), as it does
-for \code{\link[=as_isoweek]{as_isoweek()}}, so a \code{to} of \code{"2026-12-16 09:00"} covers all of 16
-December. Leave out \code{from} (or \code{to}) for a period with no first (or last)
+for \code{\link[=as_isoweek]{as_isoweek()}}, so a \code{to} of \code{as.POSIXct("2026-12-16 09:00")}
+covers all of 16 December. Leave out \code{from} (or \code{to}) for a period with no first (or last)
 day: \code{week_days_covered(week, to = report_date)} marks only the weeks cut
 short at the end. \code{from} and \code{to} each have length 1, or one bound per
 week (a first and last date for each region, say). A missing bound is an
