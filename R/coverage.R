@@ -81,7 +81,7 @@ week_is_complete <- function(x, from = -Inf, to = Inf) {
   week_days_covered(x, from, to) == 7L
 }
 
-# A bound of a period as whole day counts (doubles), of length 1 or `n`.
+# A bound of a period as day counts (doubles), of length 1 or `n`.
 # Dates and date-times mean their calendar day, as for the constructors;
 # an infinite number leaves its side of the period open.
 period_bound <- function(x, arg, n) {
@@ -92,8 +92,10 @@ period_bound <- function(x, arg, n) {
       arg
     )
   }
+  # Dates keep their fractions: the native routine counts a fraction's whole
+  # day, in the one pass over the weeks.
   days <- if (inherits(x, "Date")) {
-    floor(as.double(unclass(x)))
+    as.double(unclass(x))
   } else if (inherits(x, "POSIXct")) {
     as.double(unclass(as.Date(as.POSIXlt(x))))
   } else if (inherits(x, "POSIXlt")) {
@@ -119,7 +121,7 @@ period_bound <- function(x, arg, n) {
     )
   }
   open <- if (arg == "from") Inf else -Inf
-  if (any(days == open)) {
+  if (length(days) && (if (arg == "from") max(days) else min(days)) == open) {
     abort_argument(sprintf("`%s` can be %s, for no %s day, but not %s.", arg, -open,
                            if (arg == "from") "first" else "last", open), arg)
   }
@@ -163,10 +165,14 @@ abort_bound_type <- function(x, arg) {
 
 # The first day can't come after the last.
 check_period <- function(from, to) {
+  # Two times within one day are in order as days.
   after <- from > to
+  if (any(after)) after <- floor(from) > floor(to)
   if (any(after)) {
     at <- which(after)[[1L]]
-    show <- function(days, i) format(structure(days[[if (length(days) == 1L) 1L else i]], class = "Date"))
+    show <- function(days, i) {
+      format(structure(days[[if (length(days) == 1L) 1L else i]], class = "Date"))
+    }
     abort_argument(
       bullets("`from` must not be after `to`.",
               x = sprintf("%s`from` is %s and `to` %s.",

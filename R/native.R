@@ -127,8 +127,9 @@ native_weak_reference <- function(key, value) .Call(C_weak_reference, key, value
 
 native_weak_reference_value <- function(reference) .Call(C_weak_reference_value, reference)
 
-# How many days of each week lie within `from`..`to`: whole day counts as
-# doubles, checked (no NA, from <= to), each of length 1 or the weeks'.
+# How many days of each week lie within `from`..`to`: day counts as
+# doubles, checked (no NA, the days in order), each of length 1 or the
+# weeks'.
 native_week_days_covered <- function(indices, firstday, from, to) {
   .Call(C_week_days_covered, indices, firstday, from, to)
 }

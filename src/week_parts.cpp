@@ -175,8 +175,8 @@ SEXP shift_weeks(SEXP x, SEXP by) {
   return out_list;
 }
 
-// How many days of each week lie within from..to: whole day counts the R
-// layer has checked (none NaN, from <= to), each of length 1 or n.
+// How many days of each week lie within from..to: day counts the R layer
+// has checked (none NaN, the days in order), each of length 1 or n.
 SEXP week_days_covered(SEXP x, SEXP firstday, SEXP from, SEXP to) {
   const int f = kivund::checked_firstday(firstday);
   if (TYPEOF(x) != INTSXP || TYPEOF(from) != REALSXP || TYPEOF(to) != REALSXP)
