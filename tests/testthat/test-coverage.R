@@ -85,6 +85,12 @@ test_that("bounds are read as days: Dates, date-times in their own zone, and tex
                      info = class(bounds[[1]])[[1]])
   }
   expect_identical(week_days_covered(w, as.Date(-Inf), as.Date(Inf)), c(7L, 7L, 7L))
+  # Two times of one day: a period of that day, though the first is later.
+  expect_identical(week_days_covered(w, as.Date("2020-12-31") + 0.9, as.Date("2020-12-31") + 0.1),
+                   c(0L, 1L, 0L))
+  expect_identical(week_days_covered(w, as.POSIXct("2020-12-31 22:00", tz = "UTC"),
+                                     as.POSIXct("2020-12-31 02:00", tz = "UTC")),
+                   c(0L, 1L, 0L))
 })
 
 test_that("weeks at the ends of the week range count without overflow", {
@@ -131,13 +137,15 @@ test_that("days covered agree with counting the days of each week on random week
     days <- as.Date("1900-01-01") + sample(0:120000, 300, replace = TRUE)
     w <- make(days)
     # Bounds up to two weeks either side of each week, some of them open.
-    from <- days + sample(-14:10, 300, replace = TRUE)
-    to <- from + sample(0:20, 300, replace = TRUE)
+    # Times within a day count their whole day.
+    first_day <- days + sample(-14:10, 300, replace = TRUE)
+    from <- first_day + runif(300)
+    to <- first_day + sample(0:20, 300, replace = TRUE) + runif(300)
     from[sample(300, 20)] <- -Inf
     to[sample(300, 20)] <- Inf
     reference <- vapply(seq_along(w), function(i) {
-      sum(seq(week_start(w[i]), week_end(w[i]), by = "day") >= from[i] &
-            seq(week_start(w[i]), week_end(w[i]), by = "day") <= to[i])
+      week_days <- as.numeric(seq(week_start(w[i]), week_end(w[i]), by = "day"))
+      sum(week_days >= floor(as.numeric(from[i])) & week_days <= floor(as.numeric(to[i])))
     }, 0L)
     expect_identical(week_days_covered(w, from, to), reference)
     expect_true(any(reference == 0L) && any(reference == 7L) && any(reference %in% 1:6))
