@@ -150,3 +150,10 @@ native_make_season_weeks <- function(season, week, firstday, start, week53, n) {
 native_move_to_season <- function(indices, firstday, start, target, relative, week53) {
   checked(.Call(C_move_to_season, indices, firstday, start, target, relative, week53))
 }
+
+# How many days of each week lie within `from`..`to`: day counts as
+# doubles, checked (no NA, the days in order), each of length 1 or the
+# weeks'.
+native_week_days_covered <- function(indices, firstday, from, to) {
+  .Call(C_week_days_covered, indices, firstday, from, to)
+}

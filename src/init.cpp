@@ -22,6 +22,7 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(week_label_part, 3),
     CALL_ROUTINE(make_weeks, 4),
     CALL_ROUTINE(shift_weeks, 2),
+    CALL_ROUTINE(week_days_covered, 4),
     CALL_ROUTINE(group_utc_seconds, 2),
     CALL_ROUTINE(utc_day_span, 1),
     CALL_ROUTINE(group_zoned_seconds, 3),

@@ -58,6 +58,8 @@ attribute_visible SEXP parse_week_text(SEXP x, SEXP firstday, SEXP format);
 attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);
 attribute_visible SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length);
 attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
+// How many days of each week lie within a period of days.
+attribute_visible SEXP week_days_covered(SEXP x, SEXP firstday, SEXP from, SEXP to);
 
 // Seasons of weeks (seasons.cpp): the season's year, the week's place in its
 // season, or its place among slots that keep one for week 53; seasons as

@@ -324,4 +324,29 @@ void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday) {
   for (; i < n; ++i) days[i] = day_from_week(weeks[i], shift);
 }
 
+void week_days_covered(const int *weeks, int *covered, R_xlen_t n, int firstday,
+                       const double *from, R_xlen_t n_from, const double *to, R_xlen_t n_to) {
+  // In doubles the first day 7w + f - 4 is exact for every 32-bit week, and
+  // an infinite bound needs no case of its own.
+  const double shift = static_cast<double>(firstday) - 4.0;
+  // A fractional day count is a time within its day, which counts whole.
+  // floor() is a library call on plain x86-64: a single bound is floored
+  // once.
+  const bool one_from = n_from == 1, one_to = n_to == 1;
+  const double from_day = one_from ? std::floor(from[0]) : 0.0;
+  const double to_day = one_to ? std::floor(to[0]) : 0.0;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (weeks[i] == na_int) {
+      covered[i] = na_int;
+      continue;
+    }
+    const double first = 7.0 * weeks[i] + shift, last = first + 6.0;
+    const double start = one_from ? from_day : std::floor(from[i]);
+    const double end = one_to ? to_day : std::floor(to[i]);
+    const double lo = start > first ? start : first;
+    const double hi = end < last ? end : last;
+    covered[i] = hi < lo ? 0 : static_cast<int>(hi - lo) + 1;
+  }
+}
+
 }  // namespace kivund

@@ -26,6 +26,13 @@ R_xlen_t group_zoned_seconds(const double *seconds, int *weeks, R_xlen_t n, int 
 // First day of each week, on the grid of any non-missing firstday.
 void week_start_days(const int *weeks, int *days, R_xlen_t n, int firstday);
 
+// How many of each week's seven days lie within from[i]..to[i], 0 to 7, NA
+// for a missing week. The bounds are day counts (a fraction counts its whole
+// day; an infinity leaves that side open), never NaN, each of length 1
+// (recycled) or n.
+void week_days_covered(const int *weeks, int *covered, R_xlen_t n, int firstday,
+                       const double *from, R_xlen_t n_from, const double *to, R_xlen_t n_to);
+
 }  // namespace kivund
 
 #endif

@@ -7,6 +7,7 @@
 #include "calendar.h"
 #include "checked_result.h"
 #include "kivund.h"
+#include "week_kernels.h"
 #include "whole_numbers.h"
 
 extern "C" {
@@ -121,6 +122,23 @@ SEXP shift_weeks(SEXP x, SEXP by) {
   SEXP out_list = kivund::checked_result(result, bad, why);
   UNPROTECT(1);
   return out_list;
+}
+
+// How many days of each week lie within from..to: day counts the R layer
+// has checked (none NaN, the days in order), each of length 1 or n.
+SEXP week_days_covered(SEXP x, SEXP firstday, SEXP from, SEXP to) {
+  const int f = kivund::checked_firstday(firstday);
+  if (TYPEOF(x) != INTSXP || TYPEOF(from) != REALSXP || TYPEOF(to) != REALSXP)
+    kivund::internal_error("INTERNAL ERROR: week_days_covered called with arguments of the wrong type.");
+  const R_xlen_t n = XLENGTH(x), n_from = XLENGTH(from), n_to = XLENGTH(to);
+  if ((n_from != 1 && n_from != n) || (n_to != 1 && n_to != n))
+    kivund::internal_error("INTERNAL ERROR: week_days_covered called with unrecycled bounds.");
+  SEXP result = PROTECT(Rf_allocVector(INTSXP, n));
+  if (n > 0)
+    kivund::week_days_covered(INTEGER_RO(x), INTEGER(result), n, f, REAL_RO(from), n_from,
+                              REAL_RO(to), n_to);
+  UNPROTECT(1);
+  return result;
 }
 
 }  // extern "C"

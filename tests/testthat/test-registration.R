@@ -4,13 +4,15 @@ test_that("the routines are registered with their argument counts, the four core
   expect_identical(counts, c(as_grouped_week_from_date = 3L, as_date_from_isoweek = 1L,
                              as_date_from_epiweek = 1L, as_date_from_yearweek = 2L,
                              as_grouped_week_from_plain_date = 3L, format_week_labels = 2L, parse_week_text = 3L,
-                             week_label_part = 3L, make_weeks = 4L, shift_weeks = 2L,
+                             week_label_part = 3L, make_weeks = 4L, shift_weeks = 2L, week_days_covered = 4L,
                              group_utc_seconds = 2L, utc_day_span = 1L,
                              group_zoned_seconds = 3L,
                              zoned_midnights = 2L, group_posixlt_dates = 4L,
                              week_extremes = 2L,
                              format_week_layout = 3L,
-                             weak_reference = 2L, weak_reference_value = 1L))
+                             weak_reference = 2L, weak_reference_value = 1L,
+                             week_season_part = 4L, week_season_codes = 3L, make_season_weeks = 6L,
+                             move_to_season = 6L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })
