@@ -21,8 +21,8 @@ article_weeks_in_year <- function(make, years) {
   week_number(make(as.Date(paste0(years, "-12-28"))))
 }
 
-# The article's cases of the package's simulated linelist (the helper's
-# small `linelist()` has another name in this environment), by MMWR week of
+# The article's cases of the package's simulated linelist (kivund::linelist:
+# in the tests, `linelist` is the helper's small one), by MMWR week of
 # onset, with the weeks without cases filled in: in all (`by = NULL`) or per
 # region.
 article_counts <- function(by = NULL) {
