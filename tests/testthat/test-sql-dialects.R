@@ -2,7 +2,8 @@
 # BigQuery, Snowflake), read as their manuals define its functions: each
 # expression is rewritten into R, with R stand-ins for the engine's
 # functions (weekday conventions, argument orders, integer division), and
-# evaluated on every day of 1900 to 2100. A wrong weekday base or argument
+# evaluated on the days exactness_days() gives (every day of 1900 to 2100
+# in CI). A wrong weekday base or argument
 # order shows as wrong weeks, as it would in the engine.
 
 skip_if_not_installed("DBI")
@@ -103,7 +104,7 @@ sql_as_r <- function(sql, dialect) {
 }
 
 test_that("the generated SQL of SQL Server, Spark SQL, BigQuery and Snowflake gives kivund's weeks", {
-  days <- seq(as.Date("1900-01-01"), as.Date("2100-12-31"), by = "day")
+  days <- exactness_days()
   env <- list2env(c(sql_functions, list(onset = days)), parent = baseenv())
   kinds <- c(list(iso = list("iso", 1L, as_isoweek), epi = list("epi", 7L, as_epiweek)),
              lapply(setNames(1:7, paste0("year", 1:7)),

@@ -1,4 +1,5 @@
-# The season parts in SQL agree with R on every day of 1900 to 2100, in
+# The season parts in SQL agree with R on the days exactness_days() gives
+# (every day of 1900 to 2100 in CI), in
 # every engine that runs here, for ISO, epi and year-weeks and for seasons
 # that start at week 1, at week 27, at the usual week 40 and at week 52.
 
@@ -10,12 +11,12 @@ season_sql_kinds <- list(
 season_sql_starts <- c(1L, 27L, 40L, 52L)
 
 for (engine in names(database_engines)) {
-  test_that(paste(engine, "gives kivund's seasons through week_season_sql() on every day of 1900 to 2100"), {
+  test_that(paste(engine, "gives kivund's seasons through week_season_sql() on the days of 1900 to 2100"), {
     skip_if_not_installed("dbplyr")
     skip_if_not_installed("dplyr")
     con <- database_engines[[engine]]$connect()
     on.exit(disconnect(con))
-    days <- seq(as.Date("1900-01-01"), as.Date("2100-12-31"), by = "day")
+    days <- exactness_days()
     table <- write_days(con, "kivund_season_days", days)
     for (name in names(season_sql_kinds)) {
       k <- season_sql_kinds[[name]]
