@@ -120,9 +120,3 @@ native_group_posixlt_dates <- function(mday, mon, year, firstday) {
 native_format_week_layout <- function(indices, firstday, layout) {
   .Call(C_format_week_layout, indices, firstday, layout)
 }
-
-# A weak reference from the environment `key` to `value`, and its value:
-# NULL once a garbage collection has found the key unreachable.
-native_weak_reference <- function(key, value) .Call(C_weak_reference, key, value)
-
-native_weak_reference_value <- function(reference) .Call(C_weak_reference_value, reference)

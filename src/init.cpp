@@ -29,8 +29,6 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(group_posixlt_dates, 4),
     CALL_ROUTINE(week_extremes, 2),
     CALL_ROUTINE(format_week_layout, 3),
-    CALL_ROUTINE(weak_reference, 2),
-    CALL_ROUTINE(weak_reference_value, 1),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

@@ -59,11 +59,6 @@ attribute_visible SEXP week_label_part(SEXP x, SEXP firstday, SEXP part);
 attribute_visible SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length);
 attribute_visible SEXP shift_weeks(SEXP x, SEXP by);
 
-// Weak references (weak_references.cpp), for records that must not keep
-// alive what they describe.
-attribute_visible SEXP weak_reference(SEXP key, SEXP value);
-attribute_visible SEXP weak_reference_value(SEXP reference);
-
 // The least and greatest week index, read in place (week_extremes.cpp).
 attribute_visible SEXP week_extremes(SEXP x, SEXP na_rm);
 
