@@ -9,8 +9,7 @@ test_that("the routines are registered with their argument counts, the four core
                              group_zoned_seconds = 3L,
                              zoned_midnights = 2L, group_posixlt_dates = 4L,
                              week_extremes = 2L,
-                             format_week_layout = 3L,
-                             weak_reference = 2L, weak_reference_value = 1L))
+                             format_week_layout = 3L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })
