@@ -89,7 +89,7 @@ factor(w, levels = c("2021-W03", "2021-W02"))
 epi <- as_epiweek(c("2021-W01", "2021-W02"))
 is.element(w, epi)
 # ...kivund's own methods refuse them.
-try(vctrs::vec_in(w, epi))
+try(w[1:2] == epi)
 # Convert one kind first.
 is.element(w, as_isoweek(epi))
 }

@@ -94,8 +94,11 @@ test_that("base R's set functions give labels, or weeks where R keeps one class"
 })
 
 test_that("kivund's own methods, seeing both operands, refuse two kinds", {
-  for (call in alist(iso == epi, c(iso, epi), seq(iso[1], epi[2]),
-                     vctrs::vec_in(iso, epi), vctrs::vec_match(epi, iso))) {
+  calls <- alist(iso == epi, c(iso, epi), seq(iso[1], epi[2]))
+  if (requireNamespace("vctrs", quietly = TRUE)) {
+    calls <- c(calls, alist(vctrs::vec_in(iso, epi), vctrs::vec_match(epi, iso)))
+  }
+  for (call in calls) {
     expect_error(eval(call), class = "kivund_error_mixed_kinds", info = deparse(call))
   }
   # Several key columns reach merge() through rbind(), which checks.
