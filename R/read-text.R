@@ -76,6 +76,9 @@ near_miss_line <- function(read, template, layout) {
 # index that data.table::fwrite() wrote for a week column. Each call is
 # offered only where it reads `value`; NULL when none fits.
 text_hint <- function(value, x, template, arg) {
+  # Long text is no date or number; text that is not valid in its encoding
+  # is none either, and would trip the patterns below.
+  if (nchar(value, type = "bytes") > 100L || is.na(nchar(value, allowNA = TRUE))) return(NULL)
   text <- trimws(value)
   if (!nzchar(text)) {
     return(sprintf(paste("Blank cells are missing weeks: make them NA first, as in `%s`,",
@@ -83,7 +86,6 @@ text_hint <- function(value, x, template, arg) {
                          "`na.strings = c(\"\", \"NA\")` (read.csv())."),
                    constructor_call(template, sprintf("replace(%s, trimws(%s) == \"\", NA)", arg, arg))))
   }
-  if (nchar(text) > 40L) return(NULL)
   if (grepl("^[0-9]{1,2}$", text) && as.integer(text) %in% 1:53) {
     return(sprintf("A week number alone is no week: it needs its year, as in `%s`.",
                    make_call(template, "year", sprintf("as.integer(%s)", arg))))
@@ -121,7 +123,8 @@ date_hint <- function(text, x, template, arg) {
     month_first <- paste0("%m", sep, "%d", sep, year)
     # The other dates written the same way: a first field above 12 is a
     # day, a second one above 12 too.
-    alike <- head(trimws(x[!is.na(x)]), 10000L)
+    alike <- head(x[!is.na(x)], 10000L)
+    alike <- trimws(alike[!is.na(nchar(alike, allowNA = TRUE))])
     fields <- Filter(function(f) length(f) == 6L && f[[3]] == sep,
                      regmatches(alike, regexec(pattern, alike)))
     days_first <- any(as.integer(vapply(fields, `[[`, "", 2L)) > 12L)
