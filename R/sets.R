@@ -64,8 +64,11 @@
 #' is.element(w, epi)
 #' # ...kivund's own methods refuse them.
 #' try(w[1:2] == epi)
-#' # Convert one kind first.
-#' is.element(w, as_isoweek(epi))
+#' # By label, a year-week starting on Wednesday 13 January 2021 finds ISO
+#' # week 2021-W03; converted first, it finds the ISO week that holds that day.
+#' wed <- as_yearweek(as.Date("2021-01-13"), "wed")
+#' is.element(w, wed)
+#' is.element(w, as_isoweek(wed))
 #' @section Methods for every kind:
 #' The methods are registered for the three classes of week vectors,
 #' `kivund_isoweek`, `kivund_epiweek` and `kivund_yearweek`; the usage shows

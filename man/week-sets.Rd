@@ -90,8 +90,11 @@ epi <- as_epiweek(c("2021-W01", "2021-W02"))
 is.element(w, epi)
 # ...kivund's own methods refuse them.
 try(w[1:2] == epi)
-# Convert one kind first.
-is.element(w, as_isoweek(epi))
+# By label, a year-week starting on Wednesday 13 January 2021 finds ISO
+# week 2021-W03; converted first, it finds the ISO week that holds that day.
+wed <- as_yearweek(as.Date("2021-01-13"), "wed")
+is.element(w, wed)
+is.element(w, as_isoweek(wed))
 }
 \alias{mtfrm.kivund_isoweek}
 \alias{mtfrm.kivund_epiweek}
