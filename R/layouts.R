@@ -125,8 +125,9 @@ abort_numeric_weeks <- function(x, template, format = NULL) {
   present <- x[!is.na(x)]
   if (is.numeric(present) && all(present == trunc(present))) {
     if (all(present >= 1 & present <= 53)) {
-      abort_argument(bullets(header, i = sprintf("A week number alone is no week: it needs its year, as in `%s`.",
-                                                 make_call(template, "year", "x"))), "x")
+      alone <- sprintf("A week number alone is no week: it needs its year, as in `%s`.",
+                       make_call(template, "year", "x"))
+      abort_argument(bullets(header, i = alone), "x")
     }
     if (all(present >= 54 & present <= 9999)) {
       abort_argument(bullets(header, i = index_hint(template, "x", format(present[[1]]))), "x")

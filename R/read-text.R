@@ -84,7 +84,8 @@ text_hint <- function(value, x, template, arg) {
     return(sprintf(paste("Blank cells are missing weeks: make them NA first, as in `%s`,",
                          "or read the file with `na = c(\"\", \"NA\")` (readr) or",
                          "`na.strings = c(\"\", \"NA\")` (read.csv())."),
-                   constructor_call(template, sprintf("replace(%s, trimws(%s) == \"\", NA)", arg, arg))))
+                   constructor_call(template,
+                                    sprintf("replace(%s, trimws(%s) == \"\", NA)", arg, arg))))
   }
   if (grepl("^[0-9]{1,2}$", text) && as.integer(text) %in% 1:53) {
     return(sprintf("A week number alone is no week: it needs its year, as in `%s`.",
@@ -130,11 +131,13 @@ date_hint <- function(text, x, template, arg) {
     days_first <- any(as.integer(vapply(fields, `[[`, "", 2L)) > 12L)
     months_first <- any(as.integer(vapply(fields, `[[`, "", 4L)) > 12L)
     if (days_first != months_first) {
-      return(if (days_first) offer(day_first, "a date, day first") else offer(month_first, "a date, month first"))
+      return(if (days_first) offer(day_first, "a date, day first")
+             else offer(month_first, "a date, month first"))
     }
     if (reads(day_first) && reads(month_first)) {
       return(sprintf(paste("It looks like a date: read the dates first, with `%s` if the day comes",
-                           "first, or `%s` if the month does."), call(day_first), call(month_first)))
+                           "first, or `%s` if the month does."),
+                     call(day_first), call(month_first)))
     }
     return(offer(day_first, "a date, day first") %||% offer(month_first, "a date, month first"))
   }
@@ -152,8 +155,8 @@ date_hint <- function(text, x, template, arg) {
 # week of index i starts on day 7 * i + firstday - 4 after 1970-01-01.
 index_hint <- function(template, indices, shown) {
   offset <- week_firstday(template) - 4L
-  first_day <- sprintf("as.Date(7 * %s%s, origin = \"1970-01-01\")", indices,
-                       if (offset == 0L) "" else sprintf(" %s %d", if (offset > 0L) "+" else "-", abs(offset)))
+  shift <- if (offset == 0L) "" else sprintf(" %s %d", if (offset > 0L) "+" else "-", abs(offset))
+  first_day <- sprintf("as.Date(7 * %s%s, origin = \"1970-01-01\")", indices, shift)
   sprintf(paste("Numbers such as %s are what `data.table::fwrite()` writes for a week column:",
                 "the week indices, without their kind. Read them back with `%s`, and write",
                 "labels next time: `fwrite(transform(data, week = format(week)), file)`."),

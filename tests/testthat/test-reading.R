@@ -39,13 +39,17 @@ test_that("text that is no week is told the call that makes its weeks, and the c
   cases <- list(
     # Dates written day or month first: the other dates say which, or both
     # calls are offered.
-    list(c("13/08/2014", "06/08/2014"), as_epiweek, list(as_epiweek(days("2014-08-13", "2014-08-06")))),
-    list(c("08-13-2014", NA, "08-06-2014"), as_isoweek, list(as_isoweek(days("2014-08-13", NA, "2014-08-06")))),
+    list(c("13/08/2014", "06/08/2014"), as_epiweek,
+         list(as_epiweek(days("2014-08-13", "2014-08-06")))),
+    list(c("08-13-2014", NA, "08-06-2014"), as_isoweek,
+         list(as_isoweek(days("2014-08-13", NA, "2014-08-06")))),
     list(c("06/08/2014", "07/08/2014"), as_epiweek,
-         list(as_epiweek(days("2014-08-06", "2014-08-07")), as_epiweek(days("2014-06-08", "2014-07-08")))),
+         list(as_epiweek(days("2014-08-06", "2014-08-07")),
+              as_epiweek(days("2014-06-08", "2014-07-08")))),
     list("06.08.14", wed, list(wed(days("2014-08-06")), wed(days("2014-06-08")))),
     # Year first, with other separators or a time of day.
-    list(c("2014-08-06 13:45:00", "2014-08-10 00:15:00"), as_epiweek, list(as_epiweek(days("2014-08-06", "2014-08-10")))),
+    list(c("2014-08-06 13:45:00", "2014-08-10 00:15:00"), as_epiweek,
+         list(as_epiweek(days("2014-08-06", "2014-08-10")))),
     list("2014-08-06T23:45:00Z", as_isoweek, list(as_isoweek(days("2014-08-06")))),
     list("2014/8/6", as_epiweek, list(as_epiweek(days("2014-08-06")))),
     # Blank cells become NA.

@@ -22,7 +22,8 @@ test_that("match, %in%, is.element and factor() find weeks of one kind and label
     list(is.element(c("2021-W02", "2021-W09"), epi), c(TRUE, FALSE)),
     list(as.integer(factor(iso, levels = seq(iso[1], iso[3]))), c(1L, 2L, 3L, NA)),
     list(as.integer(factor(iso, levels = c("2021-W03", "2021-W01"))), c(2L, NA, 1L, NA)),
-    list(as.vector(table(factor(epi, levels = seq(epi[1], by = 1, length.out = 3)))), c(1L, 1L, 0L)),
+    list(as.vector(table(factor(epi, levels = seq(epi[1], by = 1, length.out = 3)))),
+         c(1L, 1L, 0L)),
     # Dates and numbers are no week labels: they find nothing.
     list(match(iso, as.Date("2021-01-04")), rep(NA_integer_, 4L)),
     list(iso %in% 2662L, rep(FALSE, 4L))
