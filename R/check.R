@@ -130,5 +130,16 @@ check_zone <- function(tz, arg = "tz") {
       arg
     )
   }
+  # No zone name or POSIX TZ rule is this long; kivund keys its learnt zone
+  # tables by the name, which R limits to 10000 bytes.
+  if (nchar(tz, type = "bytes") > 255L) {
+    abort_argument(
+      bullets(sprintf("`%s` must be a time-zone name, not text of %.0f bytes.", arg,
+                      nchar(tz, type = "bytes")),
+              x = sprintf("It starts %s.", quote_value(tz)),
+              i = "Write \"Europe/London\", say, or \"\" for the session's zone."),
+      arg
+    )
+  }
   tz
 }

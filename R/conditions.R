@@ -76,10 +76,46 @@ abort_internal <- function(message) {
                "kivund_error_internal")
 }
 
-# Quoted for messages: "\"2020-W54\"", NA as NA.
+# Quoted for messages: "\"2020-W54\"", NA as NA. Text longer than
+# `quote_limit` characters is quoted by its start, so that a megabyte of
+# text in a cell gives a message of a line: "\"99999...\"... (1000000
+# characters)". Every message that shows a user's text shows it through
+# this function (or short_text() where it is not quoted).
 quote_value <- function(x) {
-  if (is.character(x)) ifelse(is.na(x), "NA", encodeString(x, quote = "\""))
-  else format(x, digits = 15)
+  if (!is.character(x)) return(format(x, digits = 15))
+  vapply(x, function(s) {
+    if (is.na(s)) return("NA")
+    cut <- cut_text(s)
+    quoted <- if (cut$escaped) paste0("\"", gsub("\"", "\\\"", cut$text, fixed = TRUE), "\"")
+              else encodeString(cut$text, quote = "\"")
+    paste0(quoted, cut$more)
+  }, "", USE.NAMES = FALSE)
+}
+
+# A user's text as a message shows it unquoted (a name, a time zone): at
+# most its first `quote_limit` characters.
+short_text <- function(x) {
+  vapply(x, function(s) {
+    if (is.na(s)) return("NA")
+    cut <- cut_text(s)
+    paste0(cut$text, cut$more)
+  }, "", USE.NAMES = FALSE)
+}
+
+quote_limit <- 40L
+
+# The start of one string and what to say of the rest. Bytes that are not
+# text in the string's encoding are escaped first ("\\xff"), as
+# encodeString() writes them, so that the cut falls between characters.
+cut_text <- function(s, limit = quote_limit) {
+  n <- nchar(s, type = "chars", allowNA = TRUE)
+  escaped <- is.na(n)
+  if (escaped) {
+    s <- encodeString(s)
+    n <- nchar(s, type = "chars")
+  }
+  if (n <= limit) return(list(text = s, more = "", escaped = escaped))
+  list(text = substr(s, 1L, limit), more = sprintf("... (%.0f characters)", n), escaped = escaped)
 }
 
 # "an ISO week vector", "a Date vector", "a number", "NULL": how an argument

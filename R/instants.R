@@ -65,7 +65,7 @@ first_instants_searched <- function(days, tz) {
 }
 
 abort_no_midnight <- function(weeks, position, day, tz) {
-  zone <- if (nzchar(tz)) tz else "the session's time zone"
+  zone <- if (nzchar(tz)) short_text(tz) else "the session's time zone"
   abort_kivund(
     bullets(sprintf("Can't give the first instant of every week in %s.", zone),
             x = sprintf("Element %.0f, %s, starts on %s, a day the clocks there skipped.",

@@ -86,16 +86,22 @@ is_week <- function(x) inherits(x, week_classes)
 # class tag so that a damaged tag is never taken for a kind.
 kind_row <- function(x) {
   cls <- oldClass(x)
-  row <- match(cls[[1L]], week_kinds$class)
-  if (is.na(row) || !identical(cls, week_kinds$tag[[row]])) {
+  row <- match(cls[1L], kind_classes)
+  if (is.na(row) || !identical(cls, kind_tags[[row]])) {
     abort_kivund(sprintf("<%s> is not a kind of week kivund knows.", paste(cls, collapse = "/")),
                  "kivund_error_argument", arg = "x")
   }
   row
 }
 
+# The table's columns that every method reads, taken out of the data frame
+# once: reading them from it would cost more than labelling a few weeks.
+kind_classes <- week_kinds$class
+kind_tags <- unname(week_kinds$tag)
+kind_firstdays <- week_kinds$firstday
+
 # The weekday that starts every week of `x`, 1 (Monday) to 7 (Sunday).
-week_firstday <- function(x) week_kinds$firstday[[kind_row(x)]]
+week_firstday <- function(x) kind_firstdays[[kind_row(x)]]
 
 week_kind <- function(x) week_kinds$name[[kind_row(x)]]
 

@@ -40,25 +40,7 @@ format_week <- function(x, format = NULL, ...) {
 }
 
 #' @noRd
-as_character_week <- function(x, format = NULL, ...) {
-  # factor(x, levels = y) turns `x` into labels before it looks at `y`, so
-  # weeks of another kind in `levels` would be matched by label; refuse them
-  # here, where `x` is still a week vector.
-  caller <- sys.function(sys.parent())
-  if (identical(caller, base::factor)) {
-    check_factor_levels(x, parent.frame(), sys.call(sys.parent()))
-  }
-  format_week(x, format = format, ...)
-}
-
-check_factor_levels <- function(x, frame, call) {
-  if (eval(quote(missing(levels)), frame)) return(invisible())
-  levels <- get("levels", envir = frame)
-  if (!is.character(levels) && !is_missing_values(levels) && !is.null(levels)) {
-    as_same_kind(levels, x, verb = "match", arg = "levels", call = call)
-  }
-  invisible()
-}
+as_character_week <- function(x, format = NULL, ...) format_week(x, format = format, ...)
 
 #' @noRd
 print_week <- function(x, max = NULL, ...) {

@@ -119,8 +119,22 @@ abort_numeric_weeks <- function(x, template, format = NULL) {
       "x"
     )
   }
+  header <- sprintf("`x` must be dates, date-times, weeks or text, not %s.", describe_class(x))
+  # Week numbers alone (as lubridate::epiweek() gives) and week indices (as
+  # data.table::fwrite() writes) get the one call that fits them.
+  present <- x[!is.na(x)]
+  if (is.numeric(present) && all(present == trunc(present))) {
+    if (all(present >= 1 & present <= 53)) {
+      alone <- sprintf("A week number alone is no week: it needs its year, as in `%s`.",
+                       make_call(template, "year", "x"))
+      abort_argument(bullets(header, i = alone), "x")
+    }
+    if (all(present >= 54 & present <= 9999)) {
+      abort_argument(bullets(header, i = index_hint(template, "x", format(present[[1]]))), "x")
+    }
+  }
   abort_argument(
-    bullets(sprintf("`x` must be dates, date-times, weeks or text, not %s.", describe_class(x)),
+    bullets(header,
             i = from_numbers,
             i = sprintf("For text in another layout, give the layout: %s.",
                         week_kinds$from_layout[[kind]]),

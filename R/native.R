@@ -121,11 +121,6 @@ native_format_week_layout <- function(indices, firstday, layout) {
   .Call(C_format_week_layout, indices, firstday, layout)
 }
 
-# A weak reference from the environment `key` to `value`, and its value:
-# NULL once a garbage collection has found the key unreachable.
-native_weak_reference <- function(key, value) .Call(C_weak_reference, key, value)
-
-native_weak_reference_value <- function(reference) .Call(C_weak_reference_value, reference)
 
 # Seasons: part 0, the year each week's season starts in; part 1, the
 # week's place in its season; part 2, its place when every season keeps one

@@ -10,58 +10,65 @@
 \arguments{
 \item{x}{A week vector.}
 
-\item{mode}{As for \code{\link[=as.vector]{as.vector()}}.}
+\item{mode}{As for \code{\link[=as.vector]{as.vector()}}: \code{"any"} and \code{"character"} give the
+labels, \code{"list"} a list of weeks, other modes the week indices.}
 }
 \value{
-\code{mtfrm()}: keys for \code{\link[=match]{match()}}; \code{as.vector()}: a vector.
+\code{mtfrm()}: the labels, a character vector without attributes;
+\code{as.vector()}: a vector.
 }
 \description{
-\code{match()}, \code{\%in\%}, \code{is.element()}, \code{factor(levels =)}, \code{merge()} and
-dplyr's joins find a week among weeks of the same kind, and among week
-labels (\code{match("2021-W03", w)}, \code{w \%in\% c("2021-W01", "2021-W02")}), read
-in the week's kind. Weeks of two kinds never match: they are an error of
-class \code{kivund_error_mixed_kinds}, as they are for \code{==}. So are Dates and
-numbers met by weeks, where R shows kivund both sides.
+Weeks find weeks of the same kind and their own labels wherever they are
+matched: \code{match("2021-W03", w)}, \code{w \%in\% c("2021-W01", "2021-W02")},
+\code{is.element()}, \verb{factor(x, levels = <weeks or labels>)}, \code{merge()},
+\code{union(w, "2021-W05")} and dplyr's joins. Where kivund sees both sides,
+weeks of two kinds are an error of class \code{kivund_error_mixed_kinds};
+where base R matches each side alone, they are compared by their labels.
 }
-\details{
-\code{union()}, \code{intersect()} and \code{setdiff()} of weeks give weeks of that
-kind, with a second argument of weeks of the same kind, week labels or
-\code{NA}; weeks of two kinds are an error. That holds for base R's functions
-and for the versions of the generics package that dplyr attaches. With
-text first, base R's functions give text: \code{union("2021-W01", w)} is
-\code{union("2021-W01", format(w))}.
-}
-\section{How R reaches the methods}{
+\section{Where two kinds of week are refused}{
 
-R's \code{match()} turns each operand into keys by \code{mtfrm()} separately, so a
-week vector's method sees one operand only. It answers in one of two
-ways, which agree wherever both apply:
+kivund's own code runs with both operands in view, and refuses weeks of
+another kind (and Dates and numbers), in \code{==} and the other comparisons,
+\code{c()}, \verb{[<-}, \code{seq()}, \code{cut()}, \code{vctrs::vec_match()} and \code{vec_in()},
+dplyr's joins, \code{bind_rows()}, \code{merge()} of data frames on several key
+columns (which combines the keys with \code{rbind()}), and \code{union()},
+\code{intersect()} and \code{setdiff()} of the generics package, which dplyr
+attaches: with a week vector first, these give weeks of its kind and take
+a second argument of weeks of the same kind, week labels or \code{NA}.
+}
+
+\section{Where two kinds of week are compared by their labels}{
+
+Base R's \code{match()} turns each operand into keys by the generic \code{mtfrm()},
+one operand at a time, so no method of kivund sees both. The keys of a
+week vector are its labels, \code{"2021-W01"}: that is what lets text find
+weeks and weeks find text. The labels of two kinds are alike, so in these
+functions an ISO week and an epi week with the same label match, though
+they are different weeks (ISO 2021-W01 starts on Monday 4 January 2021,
+epi 2021-W01 on Sunday 3 January):
 \itemize{
-\item Called by base R's \code{match()}, \code{\%in\%}, \code{is.element()}, \code{factor()},
-\code{merge()}, \code{intersect()} or \code{setdiff()}, whose operands it can see, it
-checks the other operand and gives week indices (or labels, against
-text).
-\item Called from anywhere else, such as a function of the user's or of a
-package into which R's byte-code compiler has written \code{match()} inline,
-it gives the labels, with an attribute that ties them to the call, and
-refuses a week vector of another kind keyed by the same call. Telling
-that call from an earlier one in the same frame may take a garbage
-collection, but only where weeks of two kinds are keyed one after the
-other. Such code compares weeks with Dates or numbers as their labels:
-nothing matches, without an error.
+\item \code{match()}, \code{\%in\%}, \code{is.element()}: \code{is.element(iso, epi)} is \code{TRUE}
+where the labels agree;
+\item \code{factor(iso, levels = epi)} and \code{factor(iso, exclude = epi)}, which
+keep or drop each ISO week whose label an epi week has;
+\item \code{merge()} of data frames on one key column of weeks;
+\item base R's \code{union()}, \code{intersect()}, \code{setdiff()} and \code{setequal()} where
+they call \code{as.vector()} on both operands, which for a week vector gives
+its labels, as for a factor: on R before 4.5 always, so their result is
+text; on R 4.5 and later whenever the operands are not two week vectors
+of one kind (two of one kind stay weeks of that kind).
 }
 
-Base R's \code{is.element()}, \code{union()}, \code{intersect()} and \code{setdiff()} call
-\code{as.vector()} on their operands before anything else, which for any
-other class drops it. kivund's \code{as.vector()} method gives the plain week
-indices as before, except to those four functions: to them it gives the
-checked week vector itself, or its labels when the other operand is
-text, so that they keep the kind or fail. \code{as.vector(w, "character")}
-gives the labels, as for factors.
+Dates and numbers have no week labels among their keys: matched against
+weeks in these functions, they find nothing, without an error.
+
+To match weeks of two kinds, convert one kind to the other first, with
+\code{\link[=as_isoweek]{as_isoweek()}}, \code{\link[=as_epiweek]{as_epiweek()}} or \code{\link[=as_yearweek]{as_yearweek()}}, or match with dplyr or
+vctrs, which refuse the mix.
 
 Code that strips the class itself, with \code{unclass()}, \code{as.integer()} or
 \code{vctrs::vec_data()}, gets the bare week indices, which mean nothing
-without their kind: no method is called, and no check can be made.
+without their kind.
 }
 
 \section{Methods for every kind}{
@@ -77,8 +84,17 @@ w <- as_isoweek(c("2021-W01", "2021-W02", "2021-W03"))
 match("2021-W02", w)
 w \%in\% as_isoweek("2021-W03")
 union(w, "2021-W05")
-intersect(w, w[2:3])
-try(w \%in\% as_epiweek("2021-W01"))
+factor(w, levels = c("2021-W03", "2021-W02"))
+# Two kinds: base R compares their labels...
+epi <- as_epiweek(c("2021-W01", "2021-W02"))
+is.element(w, epi)
+# ...kivund's own methods refuse them.
+try(w[1:2] == epi)
+# By label, a year-week starting on Wednesday 13 January 2021 finds ISO
+# week 2021-W03; converted first, it finds the ISO week that holds that day.
+wed <- as_yearweek(as.Date("2021-01-13"), "wed")
+is.element(w, wed)
+is.element(w, as_isoweek(wed))
 }
 \alias{mtfrm.kivund_isoweek}
 \alias{mtfrm.kivund_epiweek}

@@ -30,8 +30,6 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(group_posixlt_dates, 4),
     CALL_ROUTINE(week_extremes, 2),
     CALL_ROUTINE(format_week_layout, 3),
-    CALL_ROUTINE(weak_reference, 2),
-    CALL_ROUTINE(weak_reference_value, 1),
     CALL_ROUTINE(week_season_part, 4),
     CALL_ROUTINE(week_season_codes, 3),
     CALL_ROUTINE(make_season_weeks, 6),

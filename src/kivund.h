@@ -72,11 +72,6 @@ attribute_visible SEXP make_season_weeks(SEXP season, SEXP number, SEXP firstday
 attribute_visible SEXP move_to_season(SEXP x, SEXP firstday, SEXP start, SEXP target,
                                       SEXP relative, SEXP week53);
 
-// Weak references (weak_references.cpp), for records that must not keep
-// alive what they describe.
-attribute_visible SEXP weak_reference(SEXP key, SEXP value);
-attribute_visible SEXP weak_reference_value(SEXP reference);
-
 // The least and greatest week index, read in place (week_extremes.cpp).
 attribute_visible SEXP week_extremes(SEXP x, SEXP na_rm);
 

@@ -36,10 +36,10 @@ test_that("each kind of fault has its class, its fields, the user's call and its
     list(quote(w == e), "kivund_error_mixed_kinds", quote(w == e),
          c("Can't compare ISO weeks with epi weeks.",
            "i Convert one kind to the other first, with as_isoweek() or as_epiweek().")),
-    list(quote(w %in% e), "kivund_error_mixed_kinds", quote(w %in% e),
-         c("Can't match ISO weeks with epi weeks.",
+    list(quote(seq(w[1], e)), "kivund_error_mixed_kinds", quote(seq(w[1], e)),
+         c("Can't make a sequence of ISO weeks with epi weeks.",
            "i Convert one kind to the other first, with as_isoweek() or as_epiweek().")),
-    list(quote(union(w, e)), "kivund_error_mixed_kinds", quote(union(w, e)),
+    list(quote(c(w, e)), "kivund_error_mixed_kinds", quote(c(w, e)),
          c("Can't combine ISO weeks with epi weeks.",
            "i Convert one kind to the other first, with as_isoweek() or as_epiweek().")),
     list(quote(range(w, finite = NA)), "kivund_error_argument", quote(range()),
@@ -229,4 +229,28 @@ test_that("weeks of another kind meeting vctrs are vctrs' condition and kivund's
   expect_s3_class(cnd, "vctrs_error_incompatible_type")
   expect_s3_class(cnd, "kivund_error_mixed_kinds")
   expect_false(grepl("stop_incompatible", paste(deparse(conditionCall(cnd)), collapse = "")))
+})
+
+test_that("messages quote a user's text by its start, however long the text", {
+  long <- strrep("9", 1e6)
+  tz <- paste0("Europe/", strrep("x", 500))
+  calls <- list(
+    quote(as_isoweek(long)),
+    quote(as_isoweek(c("2021-W01", paste0(long, "\xff")))),
+    quote(as_epiweek("2021W05", format = paste0("%G%V", strrep("x", 1e5)))),
+    quote(as_yearweek("2021-01-01", firstday = long)),
+    quote(as.POSIXct(w, tz = long)),
+    quote(as.POSIXct(w, tz = tz)),
+    quote(do.call(as_isoweek, stats::setNames(list(w, 2), c("x", strrep("y", 1e4)))))
+  )
+  for (call in calls) {
+    message <- tryCatch(eval(call), kivund_error = conditionMessage)
+    expect_type(message, "character")
+    expect_lt(nchar(message, type = "bytes"), 600)
+  }
+  message <- tryCatch(as_isoweek(long), kivund_error = conditionMessage)
+  expect_match(message, paste0("\"", strrep("9", 40), "\"... (1000000 characters)"), fixed = TRUE)
+  # Short text is quoted whole, escaped where it needs to be.
+  message <- tryCatch(as_isoweek("a\"b"), kivund_error = conditionMessage)
+  expect_match(message, "Element 1, \"a\\\"b\", is neither.", fixed = TRUE)
 })

@@ -5,7 +5,7 @@ test_that("every code block of the README runs in a fresh session and prints wha
   readme <- file.path(root, "README.md")
   script <- file.path(root, "tools", "readme.R")
   skip_if_not(file.exists(readme) && file.exists(script), "no README beside the tests")
-  for (pkg in c("dplyr", "tidyr", "ggplot2")) skip_if_not_installed(pkg)
+  for (pkg in c("dplyr", "tidyr", "ggplot2", "data.table")) skip_if_not_installed(pkg)
   libs <- paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep))
   out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), c(script, readme),
                                   stdout = TRUE, stderr = TRUE, env = libs))

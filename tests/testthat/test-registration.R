@@ -10,7 +10,6 @@ test_that("the routines are registered with their argument counts, the four core
                              zoned_midnights = 2L, group_posixlt_dates = 4L,
                              week_extremes = 2L,
                              format_week_layout = 3L,
-                             weak_reference = 2L, weak_reference_value = 1L,
                              week_season_part = 4L, week_season_codes = 3L, make_season_weeks = 6L,
                              move_to_season = 6L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)

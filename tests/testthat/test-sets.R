@@ -1,123 +1,142 @@
-# match(), %in%, is.element(), factor(levels =) and merge() compare weeks of
-# one kind by their week indices, read text as labels of the weeks' kind,
-# and refuse weeks of another kind as `==` does; union(), intersect() and
-# setdiff() keep the kind.
+# Weeks find weeks of their own kind and their labels in every match. Where
+# kivund's own code sees both operands, two kinds are an error; where base R
+# keys each operand alone (mtfrm(), as.vector()), they meet as labels, and
+# the tests below pin that on the R they run on, so that a change in R shows.
 
 iso <- as_isoweek(c("2021-W01", "2021-W02", "2021-W03", NA))
 epi <- as_epiweek(c("2021-W01", "2021-W02"))
+later <- as_isoweek(c("2021-W03", "2021-W05"))
+# R 4.5 and later call as.vector() in the set functions only where the two
+# operands are not of one class.
+set_ops_keep_class <- getRversion() >= "4.5.0"
 
-test_that("match and %in% find weeks of the same kind and labels, and refuse other kinds", {
-  expect_identical(match(iso[c(3, 1, 4)], iso), c(3L, 1L, 4L))
-  expect_identical(match("2021-W03", iso), 3L)
-  expect_identical(iso %in% c("2021-W01", "2021-W02"), c(TRUE, TRUE, FALSE, FALSE))
-  expect_identical(iso %in% NA, c(FALSE, FALSE, FALSE, TRUE))
-  expect_identical(is.element(iso, iso[2]), c(FALSE, TRUE, FALSE, FALSE))
-  expect_identical(is.element("2021-W02", iso), TRUE)
-  for (call in alist(match(iso, epi), match(epi, iso), iso %in% epi, epi %in% iso,
-                     is.element(iso, epi), is.element(epi, iso),
-                     iso %in% as.Date("2021-01-04"), iso %in% 2662L)) {
-    expect_error(eval(call), class = "kivund_error_mixed_kinds", info = deparse(call))
-  }
-})
-
-test_that("the same holds where R compiles match() into the calling function", {
-  # From its third call on, a closure is byte-compiled and match() inlined:
-  # the answer must not change with the call count.
-  same <- function(a, b) match(a, b)
-  within <- function(a, b) a %in% b
-  for (i in 1:4) {
-    expect_identical(same(iso, iso[3:1]), c(3L, 2L, 1L, NA))
-    expect_identical(within(iso, "2021-W02"), c(FALSE, TRUE, FALSE, FALSE))
-    expect_error(within(iso, epi), class = "kivund_error_mixed_kinds")
-  }
-})
-
-test_that("match() written inline into compiled code keeps kinds apart and finds labels", {
-  # The compiler writes match() itself inline into these functions, so no
-  # base function stands between them and the weeks' mtfrm() method.
-  direct <- compiler::cmpfun(function(a, b) match(a, b))
-  expect_error(direct(iso, epi), class = "kivund_error_mixed_kinds")
-  expect_error(direct(epi, iso), class = "kivund_error_mixed_kinds")
-  expect_error(direct(iso, as_yearweek(iso, "wed")), class = "kivund_error_mixed_kinds")
-  expect_identical(direct(iso, iso[3:1]), c(3L, 2L, 1L, NA))
-  expect_identical(direct(iso, c("2021-W03", NA)), c(NA, NA, 1L, 2L))
-  expect_identical(direct("2021-W02", epi), 2L)
-  # The same in a package's namespace, as its installed code is compiled.
-  in_package <- function(a, b) match(a, b)
-  environment(in_package) <- asNamespace("stats")
-  in_package <- compiler::cmpfun(in_package)
-  expect_error(in_package(epi, iso), class = "kivund_error_mixed_kinds")
-  expect_identical(in_package(epi, epi[2]), c(NA, 1L))
-  # Two calls from one frame, each with one kind of week and text, are two
-  # matches, not a mix; so are many in a loop.
-  apart <- compiler::cmpfun(function(a, b) {
-    for (i in 1:3) found <- c(match(a, "2021-W01"), match("2021-W02", b))
-    found
-  })
-  expect_identical(apart(iso, epi), c(1L, NA, NA, NA, 2L))
-})
-
-test_that("union(), intersect() and setdiff() keep the kind of weeks, or refuse two kinds", {
-  later <- as_isoweek(c("2021-W03", "2021-W05"))
+test_that("match, %in%, is.element and factor() find weeks of one kind and labels", {
   cases <- list(
-    list(union(iso, later), as_isoweek(c("2021-W01", "2021-W02", "2021-W03", NA, "2021-W05"))),
-    list(union(iso, "2021-W05"), c(iso, "2021-W05")),
-    list(union(iso, NA), iso),
-    list(intersect(iso, later), later[1]),
-    list(intersect(iso, c("2021-W02", "2021-W09")), iso[2]),
-    list(setdiff(iso, later), iso[c(1, 2, 4)]),
-    list(setdiff(iso, NA), iso[1:3]),
-    # With text first, the answer is text.
-    list(union("2021-W09", iso[1]), c("2021-W09", "2021-W01")),
-    list(intersect(c("2021-W02", "x"), iso), "2021-W02")
+    list(match(iso[c(3, 1, 4)], iso), c(3L, 1L, 4L)),
+    list(match("2021-W03", iso), 3L),
+    list(match(iso, c("2021-W03", NA)), c(NA, NA, 1L, 2L)),
+    list(iso %in% c("2021-W01", "2021-W02"), c(TRUE, TRUE, FALSE, FALSE)),
+    list(iso %in% NA, c(FALSE, FALSE, FALSE, TRUE)),
+    list(is.element(iso, iso[2]), c(FALSE, TRUE, FALSE, FALSE)),
+    list(is.element("2021-W02", iso), TRUE),
+    list(is.element(c("2021-W02", "2021-W09"), epi), c(TRUE, FALSE)),
+    list(as.integer(factor(iso, levels = seq(iso[1], iso[3]))), c(1L, 2L, 3L, NA)),
+    list(as.integer(factor(iso, levels = c("2021-W03", "2021-W01"))), c(2L, NA, 1L, NA)),
+    list(as.vector(table(factor(epi, levels = seq(epi[1], by = 1, length.out = 3)))),
+         c(1L, 1L, 0L)),
+    # Dates and numbers are no week labels: they find nothing.
+    list(match(iso, as.Date("2021-01-04")), rep(NA_integer_, 4L)),
+    list(iso %in% 2662L, rep(FALSE, 4L))
   )
   for (case in cases) expect_identical(case[[1]], case[[2]])
-  for (call in alist(union(iso, epi), intersect(epi, iso), setdiff(iso, epi),
-                     union(iso, as.Date("2021-01-04")), intersect(iso, 2662L))) {
-    expect_error(eval(call), class = "kivund_error_mixed_kinds", info = deparse(call))
-  }
-  # Everywhere else as.vector() gives the indices, as for any integer vector.
-  expect_identical(as.vector(iso), as.vector(unclass(iso)))
-  expect_identical(as.vector(iso, "character"), format(iso))
 })
 
-test_that("the set generics that dplyr attaches keep the kind too", {
+test_that("the keys of weeks are plain labels, the same however match() is reached", {
+  expect_identical(mtfrm(iso), c("2021-W01", "2021-W02", "2021-W03", NA))
+  expect_null(attributes(mtfrm(setNames(epi, c("a", "b")))))
+  # Keys made earlier in the same frame don't change a later match.
+  k <- mtfrm(iso)
+  expect_identical(match(epi, epi), 1:2)
+  # Compiled and inlined, match() gives the same answers, turn after turn;
+  # matching two kinds in turn costs what a match costs.
+  turns <- compiler::cmpfun(function(n) {
+    for (i in seq_len(n)) found <- c(match("2021-W02", iso), match("2021-W02", epi))
+    found
+  })
+  expect_identical(turns(3), c(2L, 2L))
+  expect_lt(system.time(turns(300))[["elapsed"]], 5)
+})
+
+test_that("base R compares weeks of two kinds by their labels", {
+  # ISO 2021-W01 and epi 2021-W01 are different weeks with the same label.
+  expect_identical(match(iso, epi), c(1L, 2L, NA, NA))
+  expect_identical(is.element(iso, epi), c(TRUE, TRUE, FALSE, FALSE))
+  expect_identical(epi %in% iso, c(TRUE, TRUE))
+  expect_identical(levels(factor(iso, levels = epi)), c("2021-W01", "2021-W02"))
+  excluded <- factor(iso, exclude = epi)
+  expect_identical(as.character(excluded), c(NA, NA, "2021-W03", NA))
+  # One key column: merge() matches its keys as match() does.
+  paired <- merge(data.frame(week = iso, cases = 1:4), data.frame(week = epi, tests = 5:6))
+  expect_identical(paired$week, iso[1:2])
+  # The safe way: one kind first. Year-weeks starting on Wednesday share
+  # labels with ISO weeks that hold other days.
+  wed <- as_yearweek(as.Date(c("2021-01-06", "2021-01-13")), "wed")
+  expect_identical(format(wed), c("2021-W02", "2021-W03"))
+  expect_identical(is.element(iso, wed), c(FALSE, TRUE, TRUE, FALSE))
+  # ISO 2021-W01 holds Wednesday 6 January, ISO 2021-W02 the 13th.
+  expect_identical(is.element(iso, as_isoweek(wed)), c(TRUE, TRUE, FALSE, FALSE))
+  expect_identical(match(as_isoweek(wed), iso), 1:2)
+})
+
+test_that("base R's set functions give labels, or weeks where R keeps one class", {
+  labels <- c("2021-W01", "2021-W02", "2021-W03", NA)
+  cases <- list(
+    list(union(iso, "2021-W05"), c(labels, "2021-W05")),
+    list(union("2021-W09", iso[1]), c("2021-W09", "2021-W01")),
+    list(intersect(iso, c("2021-W02", "2021-W09")), "2021-W02"),
+    list(intersect(c("2021-W02", "x"), iso), "2021-W02"),
+    list(setdiff(iso, c("2021-W01", NA)), c("2021-W02", "2021-W03")),
+    # Two kinds: labels on every R.
+    list(union(iso[1:2], epi), c("2021-W01", "2021-W02")),
+    list(intersect(iso, epi), c("2021-W01", "2021-W02")),
+    list(setdiff(iso, epi), c("2021-W03", NA)),
+    list(setequal(iso[1:2], epi), TRUE),
+    # One kind: weeks where R leaves them be, labels otherwise.
+    list(union(iso, later), if (set_ops_keep_class) c(iso, later[2]) else c(labels, "2021-W05")),
+    list(intersect(iso, later), if (set_ops_keep_class) later[1] else "2021-W03"),
+    list(setdiff(iso, later), if (set_ops_keep_class) iso[c(1, 2, 4)] else labels[c(1, 2, 4)])
+  )
+  for (i in seq_along(cases)) expect_identical(cases[[i]][[1]], cases[[i]][[2]], info = i)
+  # as.vector() gives labels as a factor's does; numeric modes the indices.
+  expect_identical(as.vector(iso), labels)
+  expect_identical(as.vector(iso, "character"), labels)
+  expect_identical(as.vector(iso, "integer"), as.vector(unclass(iso)))
+  expect_identical(as.vector(epi, "list"), list(epi[1], epi[2]))
+})
+
+test_that("kivund's own methods, seeing both operands, refuse two kinds", {
+  calls <- alist(iso == epi, c(iso, epi), seq(iso[1], epi[2]))
+  if (requireNamespace("vctrs", quietly = TRUE)) {
+    calls <- c(calls, alist(vctrs::vec_in(iso, epi), vctrs::vec_match(epi, iso)))
+  }
+  for (call in calls) {
+    expect_error(eval(call), class = "kivund_error_mixed_kinds", info = deparse(call))
+  }
+  # Several key columns reach merge() through rbind(), which checks.
+  left <- data.frame(week = iso, region = "north", cases = 1:4)
+  expect_error(merge(left, data.frame(week = epi, region = "north", tests = 1:2)),
+               class = "kivund_error_mixed_kinds")
+  expect_identical(merge(left, data.frame(week = iso[2], region = "north", tests = 7L))$tests, 7L)
+})
+
+test_that("the set generics that dplyr attaches keep the kind and refuse two kinds", {
   skip_if_not_installed("generics")
-  later <- as_isoweek(c("2021-W03", "2021-W05"))
-  expect_identical(generics::union(iso, later), union(iso, later))
-  expect_identical(generics::intersect(iso, "2021-W03"), later[1])
-  expect_identical(generics::setdiff(epi, NULL), epi)
-  expect_identical(generics::union(iso[1], factor("2021-W05")), union(iso[1], factor("2021-W05")))
-  expect_identical(generics::setdiff(iso, later), iso[c(1, 2, 4)])
+  cases <- list(
+    list(generics::union(iso, later), c(iso, later[2])),
+    list(generics::union(iso, "2021-W05"), c(iso, "2021-W05")),
+    list(generics::union(iso, NA), iso),
+    list(generics::union(iso[1], factor("2021-W05")), c(iso[1], "2021-W05")),
+    list(generics::intersect(iso, "2021-W03"), later[1]),
+    list(generics::intersect(iso, later), later[1]),
+    list(generics::setdiff(epi, NULL), epi),
+    list(generics::setdiff(iso, later), iso[c(1, 2, 4)]),
+    list(generics::setdiff(iso, NA), iso[1:3])
+  )
+  for (i in seq_along(cases)) expect_identical(cases[[i]][[1]], cases[[i]][[2]], info = i)
   for (call in alist(generics::union(iso, epi), generics::intersect(epi, iso),
-                     generics::setdiff(iso, as.Date("2021-01-04")))) {
+                     generics::setdiff(iso, as.Date("2021-01-04")),
+                     generics::intersect(iso, 2662L))) {
     expect_error(eval(call), class = "kivund_error_mixed_kinds", info = deparse(call))
   }
 })
 
-test_that("factor(levels =) takes weeks of its own kind and labels only", {
-  f <- factor(iso, levels = seq(iso[1], iso[3]))
-  expect_identical(as.integer(f), c(1L, 2L, 3L, NA))
-  expect_identical(levels(factor(iso[1:2], levels = c("2021-W02", "2021-W01"))),
-                   c("2021-W02", "2021-W01"))
-  expect_error(factor(epi, levels = iso), class = "kivund_error_mixed_kinds")
-  expect_error(factor(iso, levels = epi), class = "kivund_error_mixed_kinds")
-  expect_identical(as.vector(table(factor(epi, levels = seq(epi[1], by = 1, length.out = 3)))),
-                   c(1L, 1L, 0L))
-})
-
-test_that("merge() joins on weeks of one kind and refuses two kinds", {
+test_that("merge() joins data frames on weeks and on labels", {
   left <- data.frame(week = iso[1:3], cases = 1:3)
-  right <- data.frame(week = iso[c(3, 1)], deaths = c(30L, 10L))
-  joined <- merge(left, right)
+  joined <- merge(left, data.frame(week = iso[c(3, 1)], deaths = c(30L, 10L)))
   expect_identical(joined$week, iso[c(1, 3)])
   expect_identical(joined$deaths, c(10L, 30L))
-  expect_error(merge(left, data.frame(week = epi, deaths = 1:2)),
-               class = "kivund_error_mixed_kinds")
-  # Several keys go through rbind(), which refuses the mix too.
-  left$region <- right$region <- "north"
-  expect_error(merge(left, data.frame(week = epi, region = "north", deaths = 1:2)),
-               class = "kivund_error_mixed_kinds")
+  by_label <- merge(left, data.frame(week = c("2021-W03", "2021-W09"), deaths = 1:2))
+  expect_identical(by_label$cases, 3L)
 })
 
 test_that("joins in dplyr compare weeks of one kind and refuse two kinds", {
