@@ -6,6 +6,15 @@
 #' joins and sorts. `drop_week_functions()` removes the functions; running
 #' `create_week_functions()` again replaces them.
 #'
+#' Each call is all or nothing: every function is created (or dropped), or,
+#' when one statement fails, the database is left as it was. Each function
+#' created carries the comment `'kivund week function <version>'` in the
+#' engine's catalogue, and only functions so marked are ever replaced or
+#' dropped: a function of the same name and arguments that kivund didn't
+#' create (a `week_number(date)` of your own, or one made by an earlier
+#' kivund, which marked none) stops both calls, before anything
+#' changes, with an error of class `kivund_error_not_ours` that names it.
+#'
 #' @section The functions:
 #' * `as_isoweek(d)`, `as_epiweek(d)` and `as_yearweek(d, firstday)` take a
 #'   date and give the first day of the week that holds it: the week of
@@ -25,7 +34,10 @@
 #'   epidemiological ones).
 #' * `firstday` is 1 (Monday) to 7 (Sunday) or a weekday name in full or in
 #'   three letters, in any case (`'wed'`, `'Wednesday'`), as in R. Anything
-#'   else is an error of the engine's own, naming `firstday`.
+#'   else is an error of the engine's own, naming `firstday` and quoting at
+#'   most its first 20 characters: `'wed '`, `'wéd'`, `'3'`, a decimal
+#'   `3.0` or `TRUE`. (MariaDB hands a function `TRUE` as 1 and the number
+#'   3 as the text `'3'`, and so takes those two.)
 #' * `NULL` in gives `NULL` out, for the date and for `firstday`.
 #'
 #' @section Engines:
@@ -38,11 +50,18 @@
 #'   inlines into the query; a wrong `firstday` reaches
 #'   `kivund_firstday_error()`, a PL/pgSQL function that raises SQLSTATE
 #'   22023 (invalid parameter value). They run with the caller's rights.
+#'   From PostgreSQL 14 on, each body is a standard SQL body (`RETURN
+#'   ...`), parsed as it is created under `search_path = pg_catalog`: every
+#'   function, operator and type it calls is bound then, and no object that
+#'   a caller's `search_path` puts first can take its place. On older
+#'   servers, each function pins `SET search_path = pg_catalog, pg_temp`
+#'   instead, which stops the planner inlining it: there, counts of
+#'   millions of rows take 20 times longer or more.
 #' * **DuckDB**: macros, which take dates, `TIMESTAMP`s (the week of their
 #'   date) and `TIMESTAMPTZ`s (their date in the session's `TimeZone`); a
 #'   wrong `firstday` calls DuckDB's `error()`.
 #' * **MariaDB and MySQL** (RMariaDB): stored functions (`DETERMINISTIC`, `NO
-#'   SQL`) on `DATE` parameters, to which `DATETIME` and `TIMESTAMP` values
+#'   SQL`, `SQL SECURITY INVOKER`) on `DATE` parameters, to which `DATETIME` and `TIMESTAMP` values
 #'   convert as their date (in the session's `time_zone` for `TIMESTAMP`).
 #'   Stored functions have one signature each, so `week_label()` and its
 #'   siblings take a week start only: write `week_label(as_isoweek(d))`. A
@@ -53,6 +72,12 @@
 #'   server needs the right to create
 #'   routines, and, with binary logging on, `log_bin_trust_function_creators`
 #'   or the `SUPER` privilege.
+#'
+#'   MariaDB creates and drops routines one statement at a time, each
+#'   committed: if one fails, the functions this call created are dropped
+#'   and those it had replaced are created again from their definitions.
+#'   RMySQL connections are refused: RMySQL reports an error raised as rows
+#'   are sent as a warning and returns the rows before it. Use RMariaDB.
 #'
 #' Helpers named `kivund_*` are created beside the functions:
 #' `kivund_firstday()`, which reads `firstday`, in every engine, and in
@@ -76,10 +101,34 @@
 #'
 #' @param con A DBI connection to PostgreSQL (RPostgres or RPostgreSQL),
 #'   DuckDB, or MariaDB or MySQL (RMariaDB).
+#' @section For a team: one schema, run with the caller's rights:
+#' In a database that many analysts share, install the functions once, in
+#' a schema of their own (`CREATE SCHEMA weeks`; in MariaDB, a database),
+#' by one role that owns it. Only that role may create in the schema
+#' (`REVOKE CREATE ON SCHEMA weeks FROM PUBLIC`); the others get `USAGE`
+#' on it and `EXECUTE` on its functions (PostgreSQL grants `EXECUTE` to
+#' `PUBLIC` by default), and call them with the schema named,
+#' `weeks.as_isoweek(onset)`, or with it on their `search_path`. Whoever may
+#' create in that schema can change what everyone's weekly counts say:
+#' keep that right to the role that installs kivund's functions.
+#'
+#' The functions run with the caller's rights (`SECURITY INVOKER`, `SQL
+#' SECURITY INVOKER`): they read no table, write nothing, and call only
+#' the engine's own functions (in PostgreSQL, those of `pg_catalog`, bound
+#' as they are created) and kivund's helpers in their own schema, named
+#' with that schema. They can't reach anything the caller couldn't. What a
+#' caller's `search_path` holds doesn't change what they compute; in
+#' PostgreSQL a `schema = NULL` install goes to the schema that
+#' `current_schema()` names, and is refused when there is none, or when it
+#' is a system schema.
+#'
 #' @param schema A schema (in MariaDB and MySQL, a database) to create the
-#'   functions in, quoted by the connection; `NULL` for the connection's
-#'   default.
+#'   functions in: its name as text, or as dbplyr's `ident()` or DBI's
+#'   `Id(schema = )`, quoted by the connection as a name. SQL
+#'   (`DBI::SQL()`, dbplyr's `sql()` and `ident_q()`) is refused. `NULL`
+#'   for the connection's current schema (in MariaDB, its database).
 #' @return The names of the functions created or dropped, helpers included,
+#'   each with its schema,
 #'   invisibly.
 #' @examplesIf requireNamespace("RPostgres", quietly = TRUE) && nzchar(Sys.getenv("KIVUND_PG_HOST"))
 #' con <- DBI::dbConnect(RPostgres::Postgres(), host = Sys.getenv("KIVUND_PG_HOST"),

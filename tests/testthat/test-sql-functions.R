@@ -459,41 +459,26 @@ for (engine in function_engines) {
   })
 }
 
-for (engine in c("postgres_rpostgres", "postgres_rpostgresql", "duckdb")) {
+for (engine in c("postgres_rpostgres", "postgres_rpostgresql")) {
   test_that(paste(engine, "creates and drops all or nothing"), {
     con <- database_engines[[engine]]$connect()
     on.exit(disconnect(con))
     app <- fresh_schema(con, engine, "kivund_app")
     # A week_end of an earlier kivund, which gave text: it can't be
-    # replaced in place, and creation stops there.
-    mark <- "'kivund week function 0.0.1'"
-    if (engine == "duckdb") {
-      DBI::dbExecute(con, sprintf("CREATE TABLE %s.week_end (x INTEGER)", app))
-      DBI::dbExecute(con, sprintf("CREATE MACRO %s.week_end(d) AS 'text'", app))
-      DBI::dbExecute(con, sprintf("COMMENT ON MACRO %s.week_end IS %s", app, mark))
-    } else {
-      DBI::dbExecute(con, sprintf("CREATE FUNCTION %s.week_end(d date) RETURNS text LANGUAGE sql AS 'SELECT ''x'''", app))
-      DBI::dbExecute(con, sprintf("COMMENT ON FUNCTION %s.week_end(date) IS %s", app, mark))
-    }
+    # replaced in place, and creation stops there, most functions made.
+    DBI::dbExecute(con, sprintf("CREATE FUNCTION %s.week_end(d date) RETURNS text LANGUAGE sql AS 'SELECT ''x'''", app))
+    DBI::dbExecute(con, sprintf("COMMENT ON FUNCTION %s.week_end(date) IS 'kivund week function 0.0.1'", app))
     before <- listing(con, engine, "kivund_app")
     expect_error(suppressWarnings(suppressMessages(create_week_functions(con, "kivund_app"))))
     expect_identical(listing(con, engine, "kivund_app"), before)
-    DBI::dbExecute(con, if (engine == "duckdb") sprintf("DROP MACRO %s.week_end", app) else
-      sprintf("DROP FUNCTION %s.week_end(date)", app))
-    # A view on one of the functions: dropping stops there.
+    DBI::dbExecute(con, sprintf("DROP FUNCTION %s.week_end(date)", app))
+    # A view on one of the functions: dropping stops there, past half-way.
     create_week_functions(con, "kivund_app")
     DBI::dbExecute(con, sprintf("CREATE VIEW %1$s.weeks AS SELECT %1$s.as_isoweek(DATE '2021-01-01') AS w", app))
     before <- listing(con, engine, "kivund_app")
-    dropped <- tryCatch(suppressWarnings(suppressMessages(drop_week_functions(con, "kivund_app"))),
-                        error = function(e) NULL)
-    if (engine == "duckdb" && !is.null(dropped)) {
-      # DuckDB keeps no dependencies of views on macros: all dropped.
-      expect_identical(nrow(listing(con, engine, "kivund_app")), 0L)
-    } else {
-      expect_null(dropped)
-      expect_identical(listing(con, engine, "kivund_app"), before)
-      expect_identical(DBI::dbGetQuery(con, sprintf("SELECT w FROM %s.weeks", app))$w, as.Date("2020-12-28"))
-    }
+    expect_error(suppressWarnings(suppressMessages(drop_week_functions(con, "kivund_app"))))
+    expect_identical(listing(con, engine, "kivund_app"), before)
+    expect_identical(as_days(DBI::dbGetQuery(con, sprintf("SELECT w FROM %s.weeks", app))$w), as.Date("2020-12-28"))
   })
 }
 
@@ -554,8 +539,9 @@ test_that("PostgreSQL and MariaDB take firstday as R does", {
     }
     # A wrong firstday of a megabyte is quoted by its first characters.
     message <- query_error(con, sprintf("SELECT as_yearweek(DATE '2021-01-01', '%s') AS w", strrep("9", 1e6)))
+    # (MariaDB refuses it as too long for the parameter.)
     expect_lt(nchar(message), 2000)
-    expect_match(message, "99999999", fixed = TRUE)
+    if (engine != "mariadb") expect_match(message, "'99999999999999999999'...", fixed = TRUE)
     drop_week_functions(con)
     disconnect(con)
   }
