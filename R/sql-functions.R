@@ -190,7 +190,7 @@ drop_week_functions <- function(con, schema = NULL) {
 # drops.
 week_function_mark <- "kivund week function"
 week_function_comment <- function() {
-  paste(week_function_mark, utils::packageVersion("kivund"))
+  paste(week_function_mark, getNamespaceVersion("kivund")[[1L]])
 }
 is_marked <- function(comment) !is.na(comment) & startsWith(comment, week_function_mark)
 
@@ -345,7 +345,7 @@ found_functions <- function(found, key, display, comment) {
 refuse_others <- function(target, existing) {
   others <- existing$others
   if (!length(others)) return(invisible())
-  shown <- utils::head(others, 10L)
+  shown <- others[seq_len(min(10L, length(others)))]
   abort_kivund(
     do.call(bullets, c(
       list(sprintf("Can't replace or drop functions in %s that kivund didn't create.",

@@ -141,7 +141,8 @@ for (engine in function_engines) {
 }
 
 test_that("PostgreSQL reads timestamptz in the session's time zone, and inlines the functions", {
-  con <- engine_connection("postgres_rpostgres")
+  con <- tryCatch(engine_connection("postgres_rpostgres"),
+                  skip = function(e) engine_connection("postgres_rpostgresql"))
   on.exit(disconnect(con))
   # Noon in UTC on Sunday 2021-01-03 is 1 a.m. on Monday in Auckland.
   instant <- "TIMESTAMPTZ '2021-01-03 12:00:00+00'"
@@ -303,7 +304,7 @@ for (engine in names(database_engines)) {
       # RPostgreSQL's dbGetQuery() reports the failure as a warning and
       # NULL, never as some of the rows; dbSendQuery(), which dbplyr's
       # collect() uses, raises it.
-      got <- suppressWarnings(tryCatch(DBI::dbGetQuery(con, query), error = function(e) NULL))
+      expect_warning(got <- suppressMessages(DBI::dbGetQuery(con, query)))
       expect_null(got)
       expect_error(suppressMessages(DBI::dbSendQuery(con, query)))
     } else {
