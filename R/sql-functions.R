@@ -55,8 +55,8 @@
 #'   function, operator and type it calls is bound then, and no object that
 #'   a caller's `search_path` puts first can take its place. On older
 #'   servers, each function pins `SET search_path = pg_catalog, pg_temp`
-#'   instead, which stops the planner inlining it: there, counts of
-#'   millions of rows take 20 times longer or more.
+#'   instead, which stops the planner inlining it: there, weekly counts
+#'   of millions of rows take 10 to 70 times longer.
 #' * **DuckDB**: macros, which take dates, `TIMESTAMP`s (the week of their
 #'   date) and `TIMESTAMPTZ`s (their date in the session's `TimeZone`); a
 #'   wrong `firstday` calls DuckDB's `error()`.

@@ -86,8 +86,8 @@ From PostgreSQL 14 on, each body is a standard SQL body (\verb{RETURN ...}), par
 function, operator and type it calls is bound then, and no object that
 a caller's \code{search_path} puts first can take its place. On older
 servers, each function pins \verb{SET search_path = pg_catalog, pg_temp}
-instead, which stops the planner inlining it: there, counts of
-millions of rows take 20 times longer or more.
+instead, which stops the planner inlining it: there, weekly counts
+of millions of rows take 10 to 70 times longer.
 \item \strong{DuckDB}: macros, which take dates, \code{TIMESTAMP}s (the week of their
 date) and \code{TIMESTAMPTZ}s (their date in the session's \code{TimeZone}); a
 wrong \code{firstday} calls DuckDB's \code{error()}.
