@@ -368,6 +368,10 @@ for (engine in c("postgres_rpostgres", "postgres_rpostgresql")) {
     DBI::dbExecute(con, "SET search_path = pg_catalog")
     create_week_functions(con, "kivund_app")
     DBI::dbExecute(con, "RESET search_path")
+    # The form written for servers before PostgreSQL 14, text bodies that
+    # pin their search_path, tried here on this one.
+    pinned <- fresh_schema(con, engine, "kivund_pinned")
+    for (entry in postgres_catalogue(paste0(pinned, "."), 130000L)) DBI::dbExecute(con, entry$create)
     for (statement in intruder_objects()) DBI::dbExecute(con, statement)
     day <- as.Date("2021-01-01") + c(0, 3, 200)
     expected <- function(f) {
@@ -384,7 +388,7 @@ for (engine in c("postgres_rpostgres", "postgres_rpostgresql")) {
     }
     for (path in c("intruder, pg_catalog, public", "intruder, public", "pg_catalog")) {
       DBI::dbExecute(con, paste("SET search_path =", path))
-      for (schema in c("public", app)) {
+      for (schema in c("public", app, pinned)) {
         for (f in list(c("'wed'", "3"), c("3", "3"), c("'Sunday'", "7"))) {
           got <- DBI::dbGetQuery(con, calls(schema, f[[1]]))
           want <- expected(as.integer(f[[2]]))
