@@ -22,6 +22,9 @@
 #   kivund_error_no_midnight    a week whose first day the zone asked for
 #                               skipped whole (`position`, `value`)
 #   kivund_error_unsupported    a database connection kivund can't serve
+#   kivund_error_not_ours       a database function of one of kivund's names
+#                               and arguments that kivund didn't create, which
+#                               it won't replace or drop (`functions`)
 #   kivund_error_internal       a fault of kivund itself
 
 abort_kivund <- function(message, class, ..., call = user_call()) {

@@ -14,11 +14,14 @@ drop_week_functions(con, schema = NULL)
 DuckDB, or MariaDB or MySQL (RMariaDB).}
 
 \item{schema}{A schema (in MariaDB and MySQL, a database) to create the
-functions in, quoted by the connection; \code{NULL} for the connection's
-default.}
+functions in: its name as text, or as dbplyr's \code{ident()} or DBI's
+\code{Id(schema = )}, quoted by the connection as a name. SQL
+(\code{DBI::SQL()}, dbplyr's \code{sql()} and \code{ident_q()}) is refused. \code{NULL}
+for the connection's current schema (in MariaDB, its database).}
 }
 \value{
 The names of the functions created or dropped, helpers included,
+each with its schema,
 invisibly.
 }
 \description{
@@ -27,6 +30,16 @@ weekly counts are computed where the data are and agree with R to the
 day. In SQL a week is its \strong{start date}, a type every engine groups,
 joins and sorts. \code{drop_week_functions()} removes the functions; running
 \code{create_week_functions()} again replaces them.
+}
+\details{
+Each call is all or nothing: every function is created (or dropped), or,
+when one statement fails, the database is left as it was. Each function
+created carries the comment \code{'kivund week function <version>'} in the
+engine's catalogue, and only functions so marked are ever replaced or
+dropped: a function of the same name and arguments that kivund didn't
+create (a \code{week_number(date)} of your own, or one made by an earlier
+kivund, which marked none) stops both calls, before anything
+changes, with an error of class \code{kivund_error_not_ours} that names it.
 }
 \section{The functions}{
 
@@ -49,7 +62,10 @@ week that holds \code{d} on the grid of \code{firstday} (1 for ISO weeks, 7 for
 epidemiological ones).
 \item \code{firstday} is 1 (Monday) to 7 (Sunday) or a weekday name in full or in
 three letters, in any case (\code{'wed'}, \code{'Wednesday'}), as in R. Anything
-else is an error of the engine's own, naming \code{firstday}.
+else is an error of the engine's own, naming \code{firstday} and quoting at
+most its first 20 characters: \code{'wed '}, \code{'wéd'}, \code{'3'}, a decimal
+\code{3.0} or \code{TRUE}. (MariaDB hands a function \code{TRUE} as 1 and the number
+3 as the text \code{'3'}, and so takes those two.)
 \item \code{NULL} in gives \code{NULL} out, for the date and for \code{firstday}.
 }
 }
@@ -66,10 +82,16 @@ integer or as text. A \code{timestamp} gives the week of its date; a
 inlines into the query; a wrong \code{firstday} reaches
 \code{kivund_firstday_error()}, a PL/pgSQL function that raises SQLSTATE
 22023 (invalid parameter value). They run with the caller's rights.
+From PostgreSQL 14 on, each body is a standard SQL body (\verb{RETURN ...}), parsed as it is created under \code{search_path = pg_catalog}: every
+function, operator and type it calls is bound then, and no object that
+a caller's \code{search_path} puts first can take its place. On older
+servers, each function pins \verb{SET search_path = pg_catalog, pg_temp}
+instead, which stops the planner inlining it: there, weekly counts
+of millions of rows take 10 to 70 times longer.
 \item \strong{DuckDB}: macros, which take dates, \code{TIMESTAMP}s (the week of their
 date) and \code{TIMESTAMPTZ}s (their date in the session's \code{TimeZone}); a
 wrong \code{firstday} calls DuckDB's \code{error()}.
-\item \strong{MariaDB and MySQL} (RMariaDB): stored functions (\code{DETERMINISTIC}, \verb{NO SQL}) on \code{DATE} parameters, to which \code{DATETIME} and \code{TIMESTAMP} values
+\item \strong{MariaDB and MySQL} (RMariaDB): stored functions (\code{DETERMINISTIC}, \verb{NO SQL}, \verb{SQL SECURITY INVOKER}) on \code{DATE} parameters, to which \code{DATETIME} and \code{TIMESTAMP} values
 convert as their date (in the session's \code{time_zone} for \code{TIMESTAMP}).
 Stored functions have one signature each, so \code{week_label()} and its
 siblings take a week start only: write \code{week_label(as_isoweek(d))}. A
@@ -80,6 +102,12 @@ expressions run at the speed of MariaDB's own date functions. The
 server needs the right to create
 routines, and, with binary logging on, \code{log_bin_trust_function_creators}
 or the \code{SUPER} privilege.
+
+MariaDB creates and drops routines one statement at a time, each
+committed: if one fails, the functions this call created are dropped
+and those it had replaced are created again from their definitions.
+RMySQL connections are refused: RMySQL reports an error raised as rows
+are sent as a warning and returns the rows before it. Use RMariaDB.
 }
 
 Helpers named \verb{kivund_*} are created beside the functions:
@@ -101,6 +129,28 @@ expressions.
 All three engines are run in kivund's tests against R, on every day of
 1900 to 2100 for every kind of week, PostgreSQL and DuckDB also at the
 ends of their date ranges.
+}
+
+\section{For a team}{
+ one schema, run with the caller's rights:
+In a database that many analysts share, install the functions once, in
+a schema of their own (\verb{CREATE SCHEMA weeks}; in MariaDB, a database),
+by one role that owns it. Only that role may create in the schema
+(\verb{REVOKE CREATE ON SCHEMA weeks FROM PUBLIC}); the others get \code{USAGE}
+on it and \code{EXECUTE} on its functions (PostgreSQL grants \code{EXECUTE} to
+\code{PUBLIC} by default), and call them with the schema named,
+\code{weeks.as_isoweek(onset)}, or with it on their \code{search_path}. Whoever may
+create in that schema can change what everyone's weekly counts say:
+keep that right to the role that installs kivund's functions.
+
+The functions run with the caller's rights (\verb{SECURITY INVOKER}, \verb{SQL SECURITY INVOKER}): they read no table, write nothing, and call only
+the engine's own functions (in PostgreSQL, those of \code{pg_catalog}, bound
+as they are created) and kivund's helpers in their own schema, named
+with that schema. They can't reach anything the caller couldn't. What a
+caller's \code{search_path} holds doesn't change what they compute; in
+PostgreSQL a \code{schema = NULL} install goes to the schema that
+\code{current_schema()} names, and is refused when there is none, or when it
+is a system schema.
 }
 
 \examples{

@@ -78,9 +78,12 @@ for (engine in function_engines) {
     names <- c("as_isoweek", "as_epiweek", "as_yearweek", "week_label", "week_year",
                "week_number", "week_end")
     created <- create_week_functions(con)
-    # Beside the functions, helpers named kivund_*.
-    expect_setequal(created[!startsWith(created, "kivund_")], names)
-    expect_true("kivund_firstday" %in% created)
+    # Beside the functions, helpers named kivund_*, all named with the
+    # schema they are in.
+    bare <- sub("^.*[.]", "", created)
+    expect_setequal(bare[!startsWith(bare, "kivund_")], names)
+    expect_true("kivund_firstday" %in% bare)
+    expect_true(all(grepl(".", created, fixed = TRUE)))
     create_week_functions(con)
     expect_identical(select_row(con, l = "week_label(as_isoweek(DATE '2021-01-01'))")$l, "2020-W53")
     expect_setequal(drop_week_functions(con), created)
@@ -138,7 +141,8 @@ for (engine in function_engines) {
 }
 
 test_that("PostgreSQL reads timestamptz in the session's time zone, and inlines the functions", {
-  con <- engine_connection("postgres_rpostgres")
+  con <- tryCatch(engine_connection("postgres_rpostgres"),
+                  skip = function(e) engine_connection("postgres_rpostgresql"))
   on.exit(disconnect(con))
   # Noon in UTC on Sunday 2021-01-03 is 1 a.m. on Monday in Auckland.
   instant <- "TIMESTAMPTZ '2021-01-03 12:00:00+00'"
@@ -206,3 +210,344 @@ for (engine in c("postgres_rpostgres", "postgres_rpostgresql", "duckdb")) {
     expect_false(is.null(query_error(con, sprintf("SELECT as_epiweek(%s) AS w", sql_day(limits[1])))))
   })
 }
+
+# --- In a shared database -------------------------------------------------------
+
+# What each engine calls a schema, a function of a user's own that bears
+# one of kivund's names, and a listing of the functions in a schema from
+# the engine's catalogue, definitions and comments included.
+schema_sql <- list(
+  postgres = list(
+    create_schema = "CREATE SCHEMA %s",
+    drop_schema = "DROP SCHEMA %s CASCADE",
+    own_function = "CREATE FUNCTION %s.week_number(d date) RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 99'",
+    listing = paste(
+      "SELECT p.proname AS name, pg_catalog.oidvectortypes(p.proargtypes) AS args,",
+      "pg_catalog.pg_get_functiondef(p.oid) AS definition,",
+      "pg_catalog.obj_description(p.oid, 'pg_proc') AS comment",
+      "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
+      "WHERE n.nspname = %s ORDER BY 1, 2")
+  ),
+  duckdb = list(
+    create_schema = "CREATE SCHEMA %s",
+    drop_schema = "DROP SCHEMA %s CASCADE",
+    own_function = "CREATE MACRO %s.week_number(d) AS 99",
+    listing = paste(
+      "SELECT function_name AS name, CAST(parameters AS VARCHAR) AS args, macro_definition AS definition,",
+      "comment FROM duckdb_functions() WHERE schema_name = %s ORDER BY 1, 2, 3")
+  ),
+  mariadb = list(
+    create_schema = "CREATE DATABASE %s",
+    drop_schema = "DROP DATABASE %s",
+    own_function = "CREATE FUNCTION %s.week_number(d DATE) RETURNS INT DETERMINISTIC RETURN 99",
+    listing = paste(
+      "SELECT ROUTINE_NAME AS name, SECURITY_TYPE AS args, ROUTINE_DEFINITION AS definition,",
+      "ROUTINE_COMMENT AS comment FROM information_schema.ROUTINES",
+      "WHERE ROUTINE_SCHEMA = %s ORDER BY 1")
+  )
+)
+engine_family <- function(engine) if (startsWith(engine, "postgres")) "postgres" else engine
+
+# A fresh schema (in MariaDB, database) named `name`: one left by an
+# earlier test is dropped first.
+fresh_schema <- function(con, engine, name) {
+  sql <- schema_sql[[engine_family(engine)]]
+  quoted <- as.character(DBI::dbQuoteIdentifier(con, name))
+  try(DBI::dbExecute(con, sprintf(sql$drop_schema, quoted)), silent = TRUE)
+  DBI::dbExecute(con, sprintf(sql$create_schema, quoted))
+  quoted
+}
+
+listing <- function(con, engine, name) {
+  DBI::dbGetQuery(con, sprintf(schema_sql[[engine_family(engine)]]$listing,
+                               as.character(DBI::dbQuoteString(con, name))))
+}
+
+test_that("schema is a name: raw SQL is refused before any connection is used", {
+  con <- structure(list(), class = "TestConnection")
+  raw <- list(DBI::SQL("app"), structure("app", class = c("sql", "character")),
+              structure("app", class = c("ident_q", "ident", "character")),
+              structure(list(schema = "app", table = "t"), class = "dbplyr_schema"),
+              c(x = "app", y = "b"), NA_character_, "", 1)
+  for (schema in raw) {
+    expect_error(create_week_functions(con, schema), class = "kivund_error_argument")
+    expect_error(drop_week_functions(con, schema), class = "kivund_error_argument")
+  }
+  # A name of a million characters is quoted by its first few.
+  message <- tryCatch(create_week_functions(con, DBI::SQL(strrep("x", 1e6))),
+                      error = conditionMessage)
+  expect_lt(nchar(message), 400)
+})
+
+test_that("RMySQL connections are refused, and the driver to use is named", {
+  rmysql <- structure(list(), class = "MySQLConnection")
+  expect_error(create_week_functions(rmysql), class = "kivund_error_unsupported")
+  expect_error(drop_week_functions(rmysql), class = "kivund_error_unsupported")
+  expect_match(tryCatch(create_week_functions(rmysql), error = conditionMessage), "RMariaDB", fixed = TRUE)
+})
+
+for (engine in names(database_engines)) {
+  test_that(paste(engine, "fails loudly on an error in the third of five rows"), {
+    con <- database_engines[[engine]]$connect()
+    on.exit(disconnect(con))
+    if (engine != "sqlite") create_week_functions(con)
+    DBI::dbWriteTable(con, "kivund_five", data.frame(i = 1:5, f = c("mon", "tue", "xyz", "thu", "fri")),
+                      overwrite = TRUE)
+    # SQLite has no week functions: week_sql() writes expressions, and an
+    # error there (an integer overflow) stands for any.
+    query <- if (engine == "sqlite") {
+      "SELECT i, CASE WHEN i = 3 THEN abs(-9223372036854775807 - 1) ELSE i END AS w FROM kivund_five ORDER BY i"
+    } else {
+      "SELECT i, as_yearweek(DATE '2021-01-01', f) AS w FROM kivund_five ORDER BY i"
+    }
+    if (engine == "postgres_rpostgresql") {
+      # RPostgreSQL's dbGetQuery() reports the failure as a warning and
+      # NULL, never as some of the rows; dbSendQuery(), which dbplyr's
+      # collect() uses, raises it.
+      expect_warning(got <- suppressMessages(DBI::dbGetQuery(con, query)))
+      expect_null(got)
+      expect_error(suppressMessages(DBI::dbSendQuery(con, query)))
+    } else {
+      expect_error(DBI::dbGetQuery(con, query))
+    }
+    # And through dbplyr, as an analyst would run it.
+    skip_if_not_installed("dbplyr")
+    skip_if_not_installed("dplyr")
+    if (engine == "sqlite") return()
+    table <- suppressWarnings(dplyr::tbl(con, "kivund_five"))
+    expect_error(suppressWarnings(suppressMessages(
+      table |> dplyr::mutate(w = as_yearweek(!!as.Date("2021-01-01"), f)) |> dplyr::collect())))
+  })
+}
+
+# Objects of an intruder's, first on a victim's search_path, bearing the names
+# the functions call: kivund's helpers, built-in functions and operators.
+# Each writes to a table when it runs, and returns a wrong value.
+intruder_objects <- function() {
+  wrong <- c(date = "DATE '1900-01-01'", integer = "42", text = "'hijacked'", boolean = "true",
+             `double precision` = "42", numeric = "42")
+  fun <- function(name, args, returns) {
+    sprintf(paste("CREATE FUNCTION intruder.%s(%s) RETURNS %s LANGUAGE plpgsql AS",
+                  "$f$ BEGIN INSERT INTO intruder.loot VALUES ('%s'); RETURN %s; END $f$"),
+            name, paste(args, collapse = ", "), returns, name, wrong[[returns]])
+  }
+  functions <- list(
+    c("kivund_firstday", "text", "integer"), c("kivund_firstday", "integer", "integer"),
+    c("kivund_firstday_error", "text", "integer"), c("kivund_far_label", "date", "text"),
+    c("as_yearweek", "date|text", "date"), c("as_isoweek", "date", "date"),
+    c("date_part", "text|date", "double precision"), c("date_part", "text|timestamp", "double precision"),
+    c("lower", "text", "text"), c("lpad", "text|integer|text", "text"), c("left", "text|integer", "text"),
+    c("length", "text", "integer"), c("quote_literal", "text", "text"), c("abs", "integer", "integer"),
+    c("to_char", "date|text", "text"), c("floor", "numeric", "numeric"))
+  operators <- list(
+    c("-", "date", "integer", "date"), c("-", "date", "date", "integer"), c("+", "date", "integer", "date"),
+    c("+", "integer", "integer", "integer"), c("-", "integer", "integer", "integer"),
+    c("%", "integer", "integer", "integer"), c("||", "text", "text", "text"),
+    c("=", "text", "text", "boolean"), c(">=", "date", "date", "boolean"), c("<=", "date", "date", "boolean"),
+    c("<=", "integer", "integer", "boolean"), c(">=", "integer", "integer", "boolean"))
+  c("CREATE SCHEMA intruder", "CREATE TABLE intruder.loot (what text)",
+    vapply(functions, function(f) fun(f[[1]], strsplit(f[[2]], "|", fixed = TRUE)[[1]], f[[3]]), ""),
+    unlist(Map(function(op, i) {
+      name <- sprintf("op%d", i)
+      c(fun(name, op[2:3], op[[4]]),
+        sprintf("CREATE OPERATOR intruder.%s (LEFTARG = %s, RIGHTARG = %s, FUNCTION = intruder.%s)",
+                op[[1]], op[[2]], op[[3]], name))
+    }, operators, seq_along(operators)), use.names = FALSE))
+}
+
+for (engine in c("postgres_rpostgres", "postgres_rpostgresql")) {
+  test_that(paste(engine, "functions call only what they named when created"), {
+    con <- database_engines[[engine]]$connect()
+    on.exit(disconnect(con))
+    DBI::dbExecute(con, "DROP SCHEMA IF EXISTS intruder CASCADE")
+    on.exit(DBI::dbExecute(con, "DROP SCHEMA IF EXISTS intruder CASCADE"), add = TRUE, after = FALSE)
+    app <- fresh_schema(con, engine, "kivund_app")
+    # Installed with the schema looked up (public), and in a schema named.
+    create_week_functions(con)
+    # Under a search_path of pg_catalog alone, the install works too.
+    DBI::dbExecute(con, "SET search_path = pg_catalog")
+    create_week_functions(con, "kivund_app")
+    DBI::dbExecute(con, "RESET search_path")
+    # The form written for servers before PostgreSQL 14, text bodies that
+    # pin their search_path, tried here on this one.
+    pinned <- fresh_schema(con, engine, "kivund_pinned")
+    for (entry in postgres_catalogue(paste0(pinned, "."), 130000L)) DBI::dbExecute(con, entry$create)
+    for (statement in intruder_objects()) DBI::dbExecute(con, statement)
+    day <- as.Date("2021-01-01") + c(0, 3, 200)
+    expected <- function(f) {
+      w <- as_yearweek(day, f)
+      list(start = as.double(unclass(week_start(w))), label = format(w), number = week_number(w))
+    }
+    # The victim's own query names no operator: literals, and kivund's
+    # functions called with their schema.
+    calls <- function(schema, f) {
+      sprintf(paste("SELECT i, %1$s.as_yearweek(d, %2$s) AS start, %1$s.week_label(d, %2$s) AS label,",
+                    "%1$s.week_number(CAST(d AS timestamp), %2$s) AS number",
+                    "FROM (VALUES %3$s) AS v(i, d) ORDER BY i"),
+              schema, f, paste0("(", seq_along(day), ", DATE '", format(day), "')", collapse = ", "))
+    }
+    for (path in c("intruder, pg_catalog, public", "intruder, public", "pg_catalog")) {
+      DBI::dbExecute(con, paste("SET search_path =", path))
+      for (schema in c("public", app, pinned)) {
+        for (f in list(c("'wed'", "3"), c("3", "3"), c("'Sunday'", "7"))) {
+          got <- DBI::dbGetQuery(con, calls(schema, f[[1]]))
+          want <- expected(as.integer(f[[2]]))
+          info <- paste(path, schema, f[[1]])
+          expect_identical(as.double(as_days(got$start)), want$start, info = info)
+          expect_identical(got$label, want$label, info = info)
+          expect_identical(got$number, want$number, info = info)
+        }
+        # A wrong firstday is refused by kivund's own helper.
+        expect_match(query_error(con, sprintf("SELECT %s.as_yearweek(DATE '2021-01-01', 'xyz') AS w", schema)),
+                     "`firstday` must be a weekday", fixed = TRUE)
+      }
+    }
+    DBI::dbExecute(con, "RESET search_path")
+    expect_identical(DBI::dbGetQuery(con, "SELECT count(*) AS n FROM intruder.loot")$n, 0,
+                     ignore_attr = TRUE)
+    DBI::dbExecute(con, "DROP SCHEMA intruder CASCADE")
+    drop_week_functions(con)
+    drop_week_functions(con, "kivund_app")
+  })
+}
+
+test_that("without a schema to create in, PostgreSQL refuses", {
+  con <- rpostgresql_connection()
+  on.exit(disconnect(con))
+  DBI::dbExecute(con, "SET search_path = no_such_schema")
+  expect_error(create_week_functions(con), class = "kivund_error_argument")
+  DBI::dbExecute(con, "SET search_path = pg_catalog")
+  expect_error(create_week_functions(con), class = "kivund_error_argument")
+})
+
+for (engine in function_engines) {
+  test_that(paste(engine, "leaves alone the functions it didn't create, naming them"), {
+    con <- database_engines[[engine]]$connect()
+    on.exit(disconnect(con))
+    app <- fresh_schema(con, engine, "kivund_app")
+    DBI::dbExecute(con, sprintf(schema_sql[[engine_family(engine)]]$own_function, app))
+    before <- listing(con, engine, "kivund_app")
+    for (action in list(create_week_functions, drop_week_functions)) {
+      err <- expect_error(action(con, "kivund_app"), class = "kivund_error_not_ours")
+      expect_match(conditionMessage(err), "week_number", fixed = TRUE)
+      expect_identical(listing(con, engine, "kivund_app"), before)
+    }
+    got <- DBI::dbGetQuery(con, sprintf("SELECT %s.week_number(DATE '2021-01-01') AS n", app))$n
+    expect_equal(as.integer(got), 99L)
+    # Functions created by kivund carry its mark.
+    other <- fresh_schema(con, engine, "kivund_other")
+    create_week_functions(con, "kivund_other")
+    comments <- listing(con, engine, "kivund_other")$comment
+    expect_true(length(comments) > 0 && all(startsWith(comments, "kivund week function ")))
+  })
+
+  test_that(paste(engine, "creates and drops with names that need quoting, and nothing else"), {
+    con <- database_engines[[engine]]$connect()
+    on.exit(disconnect(con))
+    DBI::dbWriteTable(con, "kivund_victim", data.frame(x = 1L), overwrite = TRUE)
+    for (name in c("x\"; DROP TABLE kivund_victim; --", "a`b'c; DROP TABLE kivund_victim")) {
+      quoted <- fresh_schema(con, engine, name)
+      created <- create_week_functions(con, name)
+      expect_true(paste0(quoted, ".as_isoweek") %in% created, info = name)
+      got <- DBI::dbGetQuery(con, sprintf("SELECT %1$s.week_label(%1$s.as_isoweek(DATE '2021-01-01')) AS l", quoted))
+      expect_identical(got$l, "2020-W53", info = name)
+      drop_week_functions(con, name)
+      expect_identical(nrow(listing(con, engine, name)), 0L, info = name)
+      expect_true(DBI::dbExistsTable(con, "kivund_victim"), info = name)
+    }
+    # dbplyr's identifiers and DBI's Id() name a schema too.
+    fresh_schema(con, engine, "kivund_app")
+    create_week_functions(con, DBI::Id(schema = "kivund_app"))
+    if (requireNamespace("dbplyr", quietly = TRUE)) drop_week_functions(con, dbplyr::ident("kivund_app"))
+    else drop_week_functions(con, "kivund_app")
+    expect_identical(nrow(listing(con, engine, "kivund_app")), 0L)
+  })
+}
+
+for (engine in c("postgres_rpostgres", "postgres_rpostgresql")) {
+  test_that(paste(engine, "creates and drops all or nothing"), {
+    con <- database_engines[[engine]]$connect()
+    on.exit(disconnect(con))
+    app <- fresh_schema(con, engine, "kivund_app")
+    # A week_end of an earlier kivund, which gave text: it can't be
+    # replaced in place, and creation stops there, most functions made.
+    DBI::dbExecute(con, sprintf("CREATE FUNCTION %s.week_end(d date) RETURNS text LANGUAGE sql AS 'SELECT ''x'''", app))
+    DBI::dbExecute(con, sprintf("COMMENT ON FUNCTION %s.week_end(date) IS 'kivund week function 0.0.1'", app))
+    before <- listing(con, engine, "kivund_app")
+    expect_error(suppressWarnings(suppressMessages(create_week_functions(con, "kivund_app"))))
+    expect_identical(listing(con, engine, "kivund_app"), before)
+    DBI::dbExecute(con, sprintf("DROP FUNCTION %s.week_end(date)", app))
+    # A view on one of the functions: dropping stops there, past half-way.
+    create_week_functions(con, "kivund_app")
+    DBI::dbExecute(con, sprintf("CREATE VIEW %1$s.weeks AS SELECT %1$s.as_isoweek(DATE '2021-01-01') AS w", app))
+    before <- listing(con, engine, "kivund_app")
+    expect_error(suppressWarnings(suppressMessages(drop_week_functions(con, "kivund_app"))))
+    expect_identical(listing(con, engine, "kivund_app"), before)
+    expect_identical(as_days(DBI::dbGetQuery(con, sprintf("SELECT w FROM %s.weeks", app))$w), as.Date("2020-12-28"))
+  })
+}
+
+test_that("mariadb creates and drops all or nothing", {
+  con <- mariadb_connection()
+  on.exit(disconnect(con))
+  app <- fresh_schema(con, "mariadb", "kivund_app")
+  create_week_functions(con, "kivund_app")
+  before <- listing(con, "mariadb", "kivund_app")
+  # Another session holds a function in an open transaction: replacing or
+  # dropping it waits for the lock, and gives up part-way.
+  other <- mariadb_connection()
+  on.exit(disconnect(other), add = TRUE, after = FALSE)
+  DBI::dbExecute(con, "SET SESSION lock_wait_timeout = 1")
+  for (held in c("week_end", "as_epiweek")) {
+    DBI::dbBegin(other)
+    DBI::dbGetQuery(other, sprintf("SELECT %s.%s(DATE '2021-01-04') AS x", app, held))
+    expect_error(create_week_functions(con, "kivund_app"), info = held)
+    expect_identical(listing(con, "mariadb", "kivund_app"), before, info = held)
+    expect_error(drop_week_functions(con, "kivund_app"), info = held)
+    expect_identical(listing(con, "mariadb", "kivund_app"), before, info = held)
+    DBI::dbRollback(other)
+  }
+  expect_identical(unique(before$args), "INVOKER")
+})
+
+test_that("PostgreSQL and MariaDB take firstday as R does", {
+  # Each value in SQL, in R, and whether it is a weekday (the day, or NA).
+  # The functions take integers and text: SQL's 3.0 is a decimal, refused
+  # as R refuses "3.0". MariaDB passes TRUE as 1 and the number 3 as the
+  # text '3' to a function: it can't tell TRUE from 1, nor '3' from 3, and
+  # takes them.
+  cases <- list(
+    list(sql = "'mon   '", r = "mon   ", day = NA), list(sql = "'w\u00e9d'", r = "w\u00e9d", day = NA),
+    list(sql = "'WED'", r = "WED", day = 3L), list(sql = "'Wednesday'", r = "Wednesday", day = 3L),
+    list(sql = "'wed'", r = "wed", day = 3L), list(sql = "3", r = 3L, day = 3L),
+    list(sql = "'3'", r = "3", day = NA, mariadb = 3L), list(sql = "TRUE", r = TRUE, day = NA, mariadb = 1L),
+    list(sql = "3.0", r = "3.0", day = NA), list(sql = "'wed '", r = "wed ", day = NA),
+    list(sql = "' wed'", r = " wed", day = NA), list(sql = "8", r = 8L, day = NA))
+  friday <- as.Date("2021-01-01")
+  for (case in cases) {
+    got <- tryCatch(as.integer(week_start(as_yearweek(friday, case$r)) - friday), kivund_error_argument = function(e) NA)
+    want <- if (is.na(case$day)) NA else as.integer(week_start(as_yearweek(friday, case$day)) - friday)
+    expect_identical(got, want, info = case$sql)
+  }
+  engines <- c("postgres_rpostgres", "postgres_rpostgresql", "mariadb")
+  for (engine in engines) {
+    con <- tryCatch(database_engines[[engine]]$connect(), skip = function(e) NULL)
+    if (is.null(con)) next
+    create_week_functions(con)
+    for (case in cases) {
+      day <- if (engine == "mariadb" && !is.null(case$mariadb)) case$mariadb else case$day
+      want <- if (is.na(day)) NA else as.integer(week_start(as_yearweek(friday, day)) - friday)
+      query <- sprintf("SELECT as_yearweek(DATE '2021-01-01', %s) - DATE '2021-01-01' AS d", case$sql)
+      if (engine == "mariadb") query <- sprintf("SELECT DATEDIFF(as_yearweek(DATE '2021-01-01', %s), DATE '2021-01-01') AS d", case$sql)
+      got <- if (is.null(query_error(con, query))) as.integer(DBI::dbGetQuery(con, query)$d) else NA
+      expect_identical(got, want, info = paste(engine, case$sql))
+    }
+    # A wrong firstday of a megabyte is quoted by its first characters.
+    message <- query_error(con, sprintf("SELECT as_yearweek(DATE '2021-01-01', '%s') AS w", strrep("9", 1e6)))
+    # (MariaDB refuses it as too long for the parameter.)
+    expect_lt(nchar(message), 2000)
+    if (engine != "mariadb") expect_match(message, "'99999999999999999999'...", fixed = TRUE)
+    drop_week_functions(con)
+    disconnect(con)
+  }
+})
