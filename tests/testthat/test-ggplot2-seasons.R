@@ -90,7 +90,8 @@ test_that("season axis labels are week numbers stepped from the season's start, 
         !any(k == 53) && all((count(k) - 1) %% s == 0) && all(diff(count(k)) == s)
       }, TRUE)
       expect_true(any(regular), label = paste(axis$labels, collapse = " "))
-      expect_true(length(k) >= 4)
+      # Quarters at least, even at 4 inches beside a legend of 13 seasons.
+      expect_true(length(k) >= 3)
     }
     # The same weeks are labelled whether a W53 slot is drawn or not.
     labelled <- lapply(drawn, function(axis) setdiff(axis$labels, "W53"))
