@@ -198,9 +198,10 @@ season_scale_object <- function(scale) {
 #' Weekly counts leave out the weeks without cases; on a season chart
 #' (`scale_x_week(season = 40)`) a line then runs straight over them.
 #' `complete_season_weeks()` adds the missing weeks of each season and
-#' group, with `fill` as their values, from the earliest to the latest week
-#' of the data (weeks after the last week counted are not known to be
-#' zero, and are not added).
+#' group, with `fill` as their values, from the earliest week of the data
+#' to the last week counted: `to`, the report's week, or by default the
+#' latest week of the data (weeks after it are not known to be zero, and are
+#' not added).
 #'
 #' Seasons without a week 53 leave the W53 slot of a season axis empty
 #' where another season drawn has one. `week53` says how their lines cross
@@ -220,6 +221,9 @@ season_scale_object <- function(scale) {
 #' @param fill The value of the other columns in the weeks added: one value
 #'   for all columns of numbers (others get `NA`), or a list of values named
 #'   by column (columns not named get `NA`).
+#' @param to The last week counted (a week of the kind of `week`, or its
+#'   label), such as the week of the report; `NULL` for the latest week in
+#'   `data`. Rows of `data` after it are kept as they are.
 #' @param week53 `"gap"` or `"join"`: how lines of seasons without a week 53
 #'   cross the W53 slot.
 #' @return `data` with the missing weeks added, sorted by group and week,
@@ -234,7 +238,8 @@ season_scale_object <- function(scale) {
 #' ggplot(full, aes(week, n, colour = week_season(week))) + geom_line() +
 #'   scale_x_week(season = 40)
 #' @export
-complete_season_weeks <- function(data, week, ..., start = 40L, fill = 0, week53 = c("gap", "join")) {
+complete_season_weeks <- function(data, week, ..., start = 40L, fill = 0, to = NULL,
+                                  week53 = c("gap", "join")) {
   if (!is.data.frame(data)) {
     abort_argument(sprintf("`data` must be a data frame, not %s.", describe_class(data)), "data")
   }
@@ -260,6 +265,18 @@ complete_season_weeks <- function(data, week, ..., start = 40L, fill = 0, week53
   if (!any(known)) return(data)
   index <- bare_indices(weeks)
   span <- range(index[known])
+  if (!is.null(to)) {
+    last <- if (is.character(to) && !is.object(to)) as_same_kind(to, weeks[0], arg = "to") else to
+    if (!is_week(last) || length(last) != 1L || is.na(last)) {
+      abort_argument(sprintf("`to` must be one week, or its label, not %s.", describe_class(to)), "to")
+    }
+    if (!same_kind(last, weeks)) {
+      abort_kivund(sprintf("`to` must be %s, as `week` is, not %s.", week_kind(weeks), week_kind(last)),
+                   c("kivund_error_mixed_kinds", "kivund_error_argument"), arg = "to",
+                   x_kind = week_kind(weeks), y_kind = week_kind(last))
+    }
+    span[2] <- bare_indices(last)
+  }
   key <- if (length(by)) interaction(plain[by], drop = TRUE, lex.order = TRUE) else factor(rep(1L, nrow(plain)))
   season <- week_season_year(weeks, start)
   added <- list()
@@ -268,7 +285,9 @@ complete_season_weeks <- function(data, week, ..., start = 40L, fill = 0, week53
     for (s in unique(season[rows])) {
       first <- bare_indices(make_season_weeks(s, start, start, "error", weeks[0]))
       last <- bare_indices(make_season_weeks(s + 1L, start, start, "error", weeks[0])) - 1L
-      all <- max(first, span[1]):min(last, span[2])
+      lo <- max(first, span[1])
+      hi <- min(last, span[2])
+      all <- if (lo <= hi) lo:hi else integer()
       have <- index[rows][season[rows] == s]
       missing <- setdiff(all, have)
       template_row <- rows[[1L]]

@@ -10,6 +10,7 @@ complete_season_weeks(
   ...,
   start = 40L,
   fill = 0,
+  to = NULL,
   week53 = c("gap", "join")
 )
 }
@@ -29,6 +30,10 @@ dplyr grouped data frame count too.}
 for all columns of numbers (others get \code{NA}), or a list of values named
 by column (columns not named get \code{NA}).}
 
+\item{to}{The last week counted (a week of the kind of \code{week}, or its
+label), such as the week of the report; \code{NULL} for the latest week in
+\code{data}. Rows of \code{data} after it are kept as they are.}
+
 \item{week53}{\code{"gap"} or \code{"join"}: how lines of seasons without a week 53
 cross the W53 slot.}
 }
@@ -40,9 +45,10 @@ of the same class (grouped the same way).
 Weekly counts leave out the weeks without cases; on a season chart
 (\code{scale_x_week(season = 40)}) a line then runs straight over them.
 \code{complete_season_weeks()} adds the missing weeks of each season and
-group, with \code{fill} as their values, from the earliest to the latest week
-of the data (weeks after the last week counted are not known to be
-zero, and are not added).
+group, with \code{fill} as their values, from the earliest week of the data
+to the last week counted: \code{to}, the report's week, or by default the
+latest week of the data (weeks after it are not known to be zero, and are
+not added).
 }
 \details{
 Seasons without a week 53 leave the W53 slot of a season axis empty

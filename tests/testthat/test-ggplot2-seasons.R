@@ -136,6 +136,13 @@ test_that("completed season counts break lines at the W53 slot, or join them, as
   expect_identical(full$n[full$week %in% as_isoweek(c("2020-W02", "2020-W03"))], c(0, 0))
   # Not completed past the last week counted.
   expect_identical(max(full$week, na.rm = TRUE), make_isoweek(2022, 10))
+  # Up to the report's week when given, in this kind of week only.
+  to_w14 <- complete_season_weeks(counts, week, to = "2022-W14")
+  expect_identical(tail(to_w14$week, 5), make_isoweek(2022, 10:14))
+  expect_identical(tail(to_w14$n, 4), c(0, 0, 0, 0))
+  err <- expect_error(complete_season_weeks(counts, week, to = as_epiweek("2022-W14")),
+                      class = "kivund_error_mixed_kinds")
+  expect_identical(err$arg, "to")
   lines <- function(data) {
     built <- ggplot2::layer_data(season_plot(data))
     split(built[c("x", "y")], built$group)
