@@ -69,6 +69,18 @@ test_that("season axes place every week at its slot, with a W53 slot iff a seaso
   }
 })
 
+test_that("a season axis on y places weeks as on x", {
+  counts <- season_counts(function(y, w) make_epiweek(y, w), 2024, 2025)
+  plot <- ggplot2::ggplot(counts, ggplot2::aes(n, week, colour = week_season(week))) +
+    ggplot2::geom_path() + scale_y_week(season = 40)
+  expect_equal(ggplot2::layer_data(plot)$y, expected_slot(week_number(counts$week), TRUE))
+  # Southern seasons, from week 1: W53 is the last slot, after W52.
+  south <- season_counts(function(y, w) make_epiweek(y, w), 2020, 2021)
+  plot <- ggplot2::ggplot(south, ggplot2::aes(week, n)) + ggplot2::geom_point() +
+    scale_x_week(season = 1)
+  expect_equal(ggplot2::layer_data(plot)$x, as.numeric(week_number(south$week)))
+})
+
 test_that("season axis labels are week numbers stepped from the season's start, without years", {
   epi <- function(y, w) make_epiweek(y, w)
   with53 <- season_counts(epi, 2013, 2025)
