@@ -17,7 +17,7 @@ week_trans <- function(template, known, settings, carried = NULL) {
   state$template <- template
   state$known <- known
   start <- settings$season
-  if (!is.null(start)) season_state(state, carried)
+  if (!is.null(start)) season_state(state, carried, settings$shared)
   learn <- function(x) {
     if (!state$known) {
       state$template <- x[0]

@@ -31,9 +31,10 @@ check_season_start <- function(season, caller) {
 # The slot that week 53 takes in a season that starts at `start`.
 w53_slot <- function(start) 54L - start
 
-season_state <- function(state, carried) {
+season_state <- function(state, carried, shared) {
   state$w53 <- isTRUE(carried$w53)
   state$frozen <- isTRUE(carried$frozen)
+  state$shared <- shared
   state
 }
 
@@ -94,6 +95,8 @@ any_season_with_w53 <- function(weeks, start) {
 # layout is fixed.
 close_w53_slot <- function(x, state, start) {
   state$frozen <- TRUE
+  # The layout of the plot being built, for labels of a secondary axis.
+  if (!is.null(state$shared)) state$shared$w53 <- state$w53
   if (is.null(x)) return(x)
   x <- as.numeric(x)
   raw <- !is.na(x) & is.finite(x) & x >= season_raw_offset / 2
@@ -125,8 +128,14 @@ slot_week_numbers <- function(slots, start) {
 season_inverse <- function(x, state, start) {
   x <- as.numeric(x)
   whole <- is.na(x) | (is.finite(x) & x == round(x) & abs(x) <= 1e6)
-  if (!all(whole)) return(as_positions(x, state$template))
-  numbers <- slot_week_numbers(open_w53_slot(x, state, start), start)
+  numbers <- slot_week_numbers(open_w53_slot(round(x), state, start), start)
+  if (!all(whole)) {
+    # Places between weeks (a secondary axis's interpolated breaks) carry
+    # the week numbers of the slots they are in, for labels.
+    at <- as_positions(x, state$template)
+    attr(at, "season_week") <- numbers
+    return(at)
+  }
   reference <- reference_w53_season(state$template, start)
   weeks <- make_season_weeks(rep(reference, length(numbers)), numbers, start, "na", state$template)
   weeks[is.na(numbers)] <- NA
@@ -161,7 +170,11 @@ season_calendar <- function(state, start) {
 # told apart by colour. label_week_number() gives its prefix; other label
 # functions of kivund name days or years, which differ between seasons;
 # functions from elsewhere get the week numbers.
-season_labeller <- function(labels, caller) {
+#
+# A secondary axis hands the labels function positions: they are read
+# in the layout of the plot being built, which the scale's transformation
+# leaves in `shared`.
+season_labeller <- function(labels, caller, shared, start) {
   if (identical(attr(labels, "kivund_labels"), TRUE)) {
     prefix <- attr(labels, "kivund_prefix")
     if (is.null(prefix)) {
@@ -173,12 +186,18 @@ season_labeller <- function(labels, caller) {
         "labels")
     }
     return(function(x) {
-      numbers <- week_number(weeks_at_positions(x))
+      numbers <- season_week_numbers(x, shared, start)
       ifelse(is.na(numbers), NA_character_, paste0(prefix, formatC(numbers, width = 2L, flag = "0")))
     })
   }
   force(labels)
-  function(x) labels(week_number(weeks_at_positions(x)))
+  function(x) labels(season_week_numbers(x, shared, start))
+}
+
+season_week_numbers <- function(x, shared, start) {
+  if (!is.null(attr(x, "season_week"))) return(attr(x, "season_week"))
+  if (is_week(x)) return(week_number(x))
+  slot_week_numbers(open_w53_slot(round(as.numeric(x)), list(w53 = isTRUE(shared$w53)), start), start)
 }
 
 # Scale methods of a season axis: positions are final once mapped.

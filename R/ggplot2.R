@@ -287,14 +287,16 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
   given <- if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0]
   settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller),
                    anchor = if (is.null(season)) label_anchor(labels) else "cycle",
-                   kind_from = kind_from, season = season)
+                   kind_from = kind_from, season = season,
+                   shared = if (!is.null(season)) new.env(parent = emptyenv()))
   trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), settings)
   # Labels given for breaks or limits are read once the scale has seen the
   # data and so knows its kind of week: ggplot2 calls these functions then,
   # with weeks or positions of that kind.
   if (is.character(breaks)) breaks <- weeks_when_known(breaks)
   limits <- week_limits(limits, widen = position_scale)
-  labeller <- if (is.null(season)) week_labeller(labels, caller) else season_labeller(labels, caller)
+  labeller <- if (is.null(season)) week_labeller(labels, caller)
+              else season_labeller(labels, caller, settings$shared, season)
   args <- list(name = name, breaks = breaks, labels = labeller, limits = limits, ...)
   # ggplot2 3.5 renamed `trans` to `transform` and warns about the old name.
   args[[if (has_transform_argument()) "transform" else "trans"]] <- trans

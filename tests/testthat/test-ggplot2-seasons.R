@@ -116,6 +116,13 @@ test_that("season axis labels are week numbers stepped from the season's start, 
   expect_identical(every2[1:8], c("W40", "W42", "W44", "W46", "W48", "W50", "W52", "W02"))
   mine <- drawn_x_labels(season_plot(without53, labels = function(k) sprintf("wk %d", k)), 8)
   expect_identical(mine$labels[1:2], c("wk 40", "wk 44"))
+  # A secondary axis names the same weeks, with and without a W53 slot.
+  for (d in list(with53, without53)) {
+    built <- ggplot2::ggplot_build(season_plot(d, sec.axis = ggplot2::dup_axis()))
+    params <- built$layout$panel_params[[1]]
+    expect_identical(params$x.sec$get_labels(), params$x$get_labels())
+    expect_true(all(c("W52", "W01") %in% params$x.sec$get_labels()))
+  }
 })
 
 test_that("dates, week labels and week edges stand on a season axis by their day in their week", {
