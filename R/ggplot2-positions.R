@@ -12,10 +12,12 @@
 # the start of every build: the scale's clone() takes a fresh copy of the
 # transformation (copy()), so a kind learnt in one plot never leaks into
 # another that shares the scale object.
-week_trans <- function(template, known, settings) {
+week_trans <- function(template, known, settings, carried = NULL) {
   state <- new.env(parent = emptyenv())
   state$template <- template
   state$known <- known
+  start <- settings$season
+  if (!is.null(start)) season_state(state, carried, settings$shared)
   learn <- function(x) {
     if (!state$known) {
       state$template <- x[0]
@@ -26,11 +28,17 @@ week_trans <- function(template, known, settings) {
   }
   trans <- new_scales_transform(
     "week",
-    transform = function(x) axis_positions(x, state, learn, settings$call),
-    inverse = function(x) positions_as_weeks(x, state$template),
+    transform = function(x) {
+      if (is.null(start)) axis_positions(x, state, learn, settings$call)
+      else season_axis_positions(x, state, learn, settings$call, start)
+    },
+    inverse = function(x) {
+      if (is.null(start)) positions_as_weeks(x, state$template)
+      else season_inverse(x, state, start)
+    },
     breaks = function(limits, n = settings$n.breaks) {
       week_breaks(limits, settings$every, n, state$template, forced = forced(),
-                  anchor = settings$anchor)
+                  anchor = settings$anchor, calendar = calendar())
     },
     # ggplot2 passes the domain through the transformation: it is given in
     # the axis's own units.
@@ -39,10 +47,17 @@ week_trans <- function(template, known, settings) {
   forced <- function() forced_break_weeks(settings$limits, state$template)
   # The subsets of breaks the axis guide chooses from.
   trans$levels <- function(values) {
-    break_levels(values, step_plan(settings$every, settings$anchor),
-                 week_calendar(state$template), forced())
+    break_levels(values, step_plan(settings$every, settings$anchor), calendar(), forced())
   }
-  trans$copy <- function() week_trans(state$template, state$known, settings)
+  calendar <- function() {
+    if (is.null(start)) week_calendar(state$template) else season_calendar(state, start)
+  }
+  trans$calendar <- calendar
+  trans$close <- function(x) close_w53_slot(x, state, start)
+  trans$copy <- function() {
+    week_trans(state$template, state$known, settings,
+               carried = if (!is.null(start)) list(w53 = state$w53, frozen = state$frozen))
+  }
   trans
 }
 
@@ -169,5 +184,6 @@ week_edge <- function(x, side) {
   x <- check_week(x, "x")
   edges <- as_positions(as.numeric(unclass(x)) + side, x[0])
   attr(edges, "from_weeks") <- TRUE
+  attr(edges, "side") <- side
   edges
 }

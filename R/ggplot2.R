@@ -53,6 +53,33 @@
 #' the first weeks it meets, so dates and labels need a layer of weeks
 #' before them, or the scale's `kind`.
 #'
+#' @section Season axes:
+#' `scale_x_week(season = 40)` overlays seasons on one axis: each week is
+#' placed by its week number in season order, W40 ... W52, W53, W01 ...
+#' W39 (see [week_of_season()] with `slots = TRUE`), so that W01 of every
+#' season stands in one place. The W53 slot is on the axis when a season
+#' drawn has a week 53 (2020/21, or the season under way when it will have
+#' one); otherwise W52 is followed by W01. Seasons are told apart by
+#' colour, `aes(colour = week_season(week))`, whose legend keeps the
+#' seasons in time order. Dates, week labels and week edges are placed as
+#' on a week axis, by their day within their week: a `Date` lands at its
+#' week's slot plus its day.
+#'
+#' Labels are week numbers without years, stepped from the season's first
+#' week as in a season of 52 weeks (every 4th: W40, W44, W48, W52, W04...;
+#' quarters: W40, W01, W14, W27), so that the season's start is always
+#' labelled and the labels are the same whether a W53 slot is drawn or not;
+#' W53 is labelled only where every week is. `labels` takes
+#' [label_week_number()] (its `prefix`) or a function of week numbers;
+#' labels of days or years are refused, since they differ between seasons.
+#' `limits` can't be set (zoom with `coord_cartesian(xlim = )` and week
+#' labels).
+#'
+#' In a season without week 53 a line runs from W52 to W01 across an empty
+#' W53 slot; [complete_season_weeks()] completes weekly counts per season,
+#' with a break in those lines by default (`week53 = "gap"`) or without
+#' (`"join"`).
+#'
 #' @section Limits:
 #' Limits given as weeks keep the whole bars of both limit weeks (the axis
 #' reaches half a week past each) and are labelled; limits given as dates
@@ -118,7 +145,15 @@
 #'            xmax = week_edge_end(as_epiweek("2020-W53")), ymin = -Inf, ymax = Inf,
 #'            alpha = 0.2, fill = "red") +
 #'   geom_vline(xintercept = week_edge_end(as_epiweek("2020-W53")), linetype = "dotted")
+#' # Seasons overlaid, week 40 to week 39.
+#' flu <- data.frame(week = seq(as_epiweek("2019-W40"), as_epiweek("2021-W39"), by = 1))
+#' flu$n <- round(100 * exp(-((week_of_season(flu$week) - 20)^2) / 30))
+#' ggplot(complete_season_weeks(flu, week), aes(week, n, colour = week_season(week))) +
+#'   geom_line() + scale_x_week(season = 40)
 #' @param x For `week_edge_start()` and `week_edge_end()`, a week vector.
+#' @param season For a season axis, the week number seasons start at (1 to
+#'   52, such as 40); `NULL` (the default) for a plain week axis. See the
+#'   section "Season axes".
 #' @name week-scales
 NULL
 
@@ -128,10 +163,11 @@ scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
                          breaks = ggplot2::waiver(), labels = label_week_number(), limits = NULL,
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "bottom",
-                         guide = guide_axis_week(), kind = NULL, ...) {
+                         guide = guide_axis_week(), kind = NULL, season = NULL, ...) {
   week_scale(ggplot2::scale_x_continuous, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, caller = "scale_x_week", minor_breaks = minor_breaks,
+             position_scale = TRUE, caller = "scale_x_week", season = season,
+             minor_breaks = minor_breaks,
              expand = expand,
              position = position, guide = guide, ...)
 }
@@ -142,10 +178,11 @@ scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
                          breaks = ggplot2::waiver(), labels = label_week_number(), limits = NULL,
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "left",
-                         guide = guide_axis_week(), kind = NULL, ...) {
+                         guide = guide_axis_week(), kind = NULL, season = NULL, ...) {
   week_scale(ggplot2::scale_y_continuous, name = name, every = every, n.breaks = n.breaks,
              breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, caller = "scale_y_week", minor_breaks = minor_breaks,
+             position_scale = TRUE, caller = "scale_y_week", season = season,
+             minor_breaks = minor_breaks,
              expand = expand,
              position = position, guide = guide, ...)
 }
@@ -222,7 +259,7 @@ discrete_week_scale <- function(scale) {
 scale_type_week <- function(x) c("week", "continuous")
 
 week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits, kind,
-                       position_scale, caller, ...) {
+                       position_scale, caller, season = NULL, ...) {
   if (!is.null(every)) check_whole_number(every, "every", "a whole number of weeks, or NULL")
   if (!is.null(every) && every < 1) abort_argument("`every` must be at least one week.", "every")
   if (!is.null(n.breaks)) check_whole_number(n.breaks, "n.breaks", "a whole number, or NULL")
@@ -235,22 +272,36 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
                            describe_class(kind)), "kind")
   }
   check_week_limits(limits, caller)
+  if (!is.null(season)) {
+    season <- check_season_start(season, caller)
+    if (!is.null(limits)) {
+      abort_argument(
+        bullets("`limits` can't be set on a season axis.",
+                i = sprintf("Zoom with `coord_cartesian(%slim = c(\"2020-W45\", \"2021-W10\"))`: weeks are placed by their week number.",
+                            substr(caller, 7L, 7L))),
+        "limits")
+    }
+  }
   kind_from <- if (!is.null(kind)) "kind" else if (is_week(limits)) "limits"
                else if (is_week(breaks)) "breaks"
   given <- if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0]
   settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller),
-                   anchor = label_anchor(labels), kind_from = kind_from)
+                   anchor = if (is.null(season)) label_anchor(labels) else "cycle",
+                   kind_from = kind_from, season = season,
+                   shared = if (!is.null(season)) new.env(parent = emptyenv()))
   trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), settings)
   # Labels given for breaks or limits are read once the scale has seen the
   # data and so knows its kind of week: ggplot2 calls these functions then,
   # with weeks or positions of that kind.
   if (is.character(breaks)) breaks <- weeks_when_known(breaks)
   limits <- week_limits(limits, widen = position_scale)
-  args <- list(name = name, breaks = breaks,
-               labels = week_labeller(labels, caller), limits = limits, ...)
+  labeller <- if (is.null(season)) week_labeller(labels, caller)
+              else season_labeller(labels, caller, settings$shared, season)
+  args <- list(name = name, breaks = breaks, labels = labeller, limits = limits, ...)
   # ggplot2 3.5 renamed `trans` to `transform` and warns about the old name.
   args[[if (has_transform_argument()) "transform" else "trans"]] <- trans
-  week_scale_object(do.call(scale_fun, args))
+  scale <- week_scale_object(do.call(scale_fun, args))
+  if (is.null(season)) scale else season_scale_object(scale)
 }
 
 # The scale with two methods of its own: transform() takes what users give

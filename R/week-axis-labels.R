@@ -59,7 +59,7 @@ label_week_number <- function(prefix = "W") {
     numbers <- paste0(prefix, formatC(week_number(weeks), width = 2L, flag = "0"))
     labels[known] <- with_year_changes(numbers, years)
     labels
-  })
+  }, prefix = prefix)
 }
 
 #' @rdname week-axis-labels
@@ -100,8 +100,8 @@ with_year_changes <- function(labels, years) {
 # it labels (step_plan()): week numbers step on the same numbers every year
 # ("cycle"), days step evenly ("even"). Functions from elsewhere are taken
 # to label weeks as week numbers do.
-week_labels_function <- function(fun, anchor = "cycle") {
-  structure(fun, kivund_labels = TRUE, kivund_anchor = anchor)
+week_labels_function <- function(fun, anchor = "cycle", prefix = NULL) {
+  structure(fun, kivund_labels = TRUE, kivund_anchor = anchor, kivund_prefix = prefix)
 }
 
 label_anchor <- function(labels) attr(labels, "kivund_anchor") %||% "cycle"

@@ -31,6 +31,7 @@ scale_x_week(
   position = "bottom",
   guide = guide_axis_week(),
   kind = NULL,
+  season = NULL,
   ...
 )
 
@@ -46,6 +47,7 @@ scale_y_week(
   position = "left",
   guide = guide_axis_week(),
   kind = NULL,
+  season = NULL,
   ...
 )
 
@@ -141,6 +143,10 @@ labels as many breaks as fit when the plot is drawn.}
 
 \item{kind}{A week vector whose kind the scale shows, such as
 \code{as_epiweek(NA)}; taken from the data when \code{NULL}.}
+
+\item{season}{For a season axis, the week number seasons start at (1 to
+52, such as 40); \code{NULL} (the default) for a plain week axis. See the
+section "Season axes".}
 }
 \value{
 A ggplot2 scale; for \code{week_edge_start()} and \code{week_edge_end()}, positions
@@ -201,6 +207,35 @@ the first weeks it meets, so dates and labels need a layer of weeks
 before them, or the scale's \code{kind}.
 }
 
+\section{Season axes}{
+
+\code{scale_x_week(season = 40)} overlays seasons on one axis: each week is
+placed by its week number in season order, W40 ... W52, W53, W01 ...
+W39 (see \code{\link[=week_of_season]{week_of_season()}} with \code{slots = TRUE}), so that W01 of every
+season stands in one place. The W53 slot is on the axis when a season
+drawn has a week 53 (2020/21, or the season under way when it will have
+one); otherwise W52 is followed by W01. Seasons are told apart by
+colour, \code{aes(colour = week_season(week))}, whose legend keeps the
+seasons in time order. Dates, week labels and week edges are placed as
+on a week axis, by their day within their week: a \code{Date} lands at its
+week's slot plus its day.
+
+Labels are week numbers without years, stepped from the season's first
+week as in a season of 52 weeks (every 4th: W40, W44, W48, W52, W04...;
+quarters: W40, W01, W14, W27), so that the season's start is always
+labelled and the labels are the same whether a W53 slot is drawn or not;
+W53 is labelled only where every week is. \code{labels} takes
+\code{\link[=label_week_number]{label_week_number()}} (its \code{prefix}) or a function of week numbers;
+labels of days or years are refused, since they differ between seasons.
+\code{limits} can't be set (zoom with \code{coord_cartesian(xlim = )} and week
+labels).
+
+In a season without week 53 a line runs from W52 to W01 across an empty
+W53 slot; \code{\link[=complete_season_weeks]{complete_season_weeks()}} completes weekly counts per season,
+with a break in those lines by default (\code{week53 = "gap"}) or without
+(\code{"join"}).
+}
+
 \section{Limits}{
 
 Limits given as weeks keep the whole bars of both limit weeks (the axis
@@ -244,5 +279,10 @@ ggplot(counts, aes(week, n)) + geom_col() +
            xmax = week_edge_end(as_epiweek("2020-W53")), ymin = -Inf, ymax = Inf,
            alpha = 0.2, fill = "red") +
   geom_vline(xintercept = week_edge_end(as_epiweek("2020-W53")), linetype = "dotted")
+# Seasons overlaid, week 40 to week 39.
+flu <- data.frame(week = seq(as_epiweek("2019-W40"), as_epiweek("2021-W39"), by = 1))
+flu$n <- round(100 * exp(-((week_of_season(flu$week) - 20)^2) / 30))
+ggplot(complete_season_weeks(flu, week), aes(week, n, colour = week_season(week))) +
+  geom_line() + scale_x_week(season = 40)
 \dontshow{\}) # examplesIf}
 }
