@@ -471,8 +471,13 @@ postgres_catalogue <- function(prefix, version = 140000L) {
   parts <- c(week_label = "text", week_year = "integer", week_number = "integer", week_end = "date")
   what <- c(week_label = "label", week_year = "year", week_number = "number", week_end = "end")
   returns <- function(name) if (name %in% names(parts)) parts[[name]] else "date"
+  # The parts of a week start read `d` through a subtraction of dates, which
+  # PostgreSQL refuses for infinities, as it does in every other function:
+  # read directly, week_end('infinity') would be infinity and
+  # week_number('-infinity') NULL.
+  finite <- "(d - 0 * (d - DATE '1970-01-01'))"
   for (name in names(parts)) {
-    add(name, c(d = "date"), parts[[name]], week_part_expression(ops, "d", what[[name]]))
+    add(name, c(d = "date"), parts[[name]], week_part_expression(ops, finite, what[[name]]))
   }
   # The week that holds a date on a grid: its start, then the part.
   for (name in names(parts)) {

@@ -551,3 +551,25 @@ test_that("PostgreSQL and MariaDB take firstday as R does", {
     disconnect(con)
   }
 })
+
+test_that("every PostgreSQL function refuses infinite dates alike", {
+  for (engine in c("postgres_rpostgres", "postgres_rpostgresql")) {
+    con <- tryCatch(database_engines[[engine]]$connect(), skip = function(e) NULL)
+    if (is.null(con)) next
+    quoted <- fresh_schema(con, engine, "kivund_infinite")
+    create_week_functions(con, "kivund_infinite")
+    calls <- c(sprintf("%s(d)", c("as_isoweek", "as_epiweek", "week_label", "week_year",
+                                  "week_number", "week_end")),
+               sprintf("%s(d, 'wed')", c("as_yearweek", "week_label", "week_year",
+                                         "week_number", "week_end")))
+    for (value in c("DATE 'infinity'", "DATE '-infinity'", "TIMESTAMP 'infinity'")) {
+      for (call in calls) {
+        query <- sprintf("SELECT %s.%s AS w FROM (SELECT %s AS d) AS infinite", quoted, call, value)
+        expect_false(is.null(query_error(con, query)), info = paste(engine, value, call))
+      }
+    }
+    drop_week_functions(con, "kivund_infinite")
+    DBI::dbExecute(con, sprintf("DROP SCHEMA %s", quoted))
+    disconnect(con)
+  }
+})
