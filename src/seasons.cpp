@@ -93,6 +93,23 @@ inline int64_t season_in_table(const double *bounds, int64_t last, int w) {
 }  // namespace
 }  // namespace kivund
 
+namespace {
+
+// A week found for a season and a week number, stored at i: NA where the
+// week-53 rule made it missing, an error where it lies beyond the 32-bit
+// week range.
+kivund::problem store_season_week(int *weeks, R_xlen_t i, int64_t week, bool made_missing) {
+  if (made_missing) {
+    weeks[i] = NA_INTEGER;
+    return kivund::problem::none;
+  }
+  if (!kivund::fits_week(week)) return kivund::problem::out_of_range;
+  weeks[i] = static_cast<int>(week);
+  return kivund::problem::none;
+}
+
+}  // namespace
+
 extern "C" {
 
 // part 0: the year the week's season starts in; part 1: the week's place in
@@ -265,14 +282,7 @@ SEXP make_season_weeks(SEXP season, SEXP number, SEXP firstday, SEXP start, SEXP
         continue;
       }
       why = kivund::week_of_season_number(y, w, f, s, rule, &week, &made_missing);
-      if (why == kivund::problem::none) {
-        if (made_missing)
-          weeks[i] = NA_INTEGER;
-        else if (kivund::fits_week(week))
-          weeks[i] = static_cast<int>(week);
-        else
-          why = kivund::problem::out_of_range;
-      }
+      if (why == kivund::problem::none) why = store_season_week(weeks, i, week, made_missing);
     }
     if (why != kivund::problem::none) {
       bad = i + 1;
@@ -315,14 +325,7 @@ SEXP move_to_season(SEXP x, SEXP firstday, SEXP start, SEXP target, SEXP relativ
       const kivund::season_week_parts parts = kivund::season_parts(from[i], f);
       if (by_offset) to += kivund::season_of_parts(parts.year, parts.number, s);
       why = kivund::week_of_season_number(to, parts.number, f, s, rule, &week, &made_missing);
-      if (why == kivund::problem::none) {
-        if (made_missing)
-          weeks[i] = NA_INTEGER;
-        else if (kivund::fits_week(week))
-          weeks[i] = static_cast<int>(week);
-        else
-          why = kivund::problem::out_of_range;
-      }
+      if (why == kivund::problem::none) why = store_season_week(weeks, i, week, made_missing);
     }
     if (why != kivund::problem::none) {
       bad = i + 1;
