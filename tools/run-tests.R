@@ -45,6 +45,8 @@ if (!nzchar(lib)) {
 # second R process, snapshots) run here.
 Sys.setenv(NOT_CRAN = "true")
 suppressPackageStartupMessages(library(testthat))
+# Every failure is counted and shown: testthat stops a run after ten by default.
+options(testthat.progress.max_fails = Inf)
 # KIVUND_TEST_FILTER, a regular expression on test file names, runs a
 # subset; KIVUND_TEST_EXCLUDE runs all but the files it matches.
 filter <- Sys.getenv("KIVUND_TEST_FILTER")
