@@ -213,8 +213,11 @@ sqlite_date <- function(column, numbers = "days") {
 }
 
 # A MySQL or MariaDB column as week_sql() reads it: dates (and date-times,
-# and text MySQL reads as dates) from 0001-01-08 to 9999-12-24, whose weeks
-# lie whole within the engine's dates; NULL stays NULL. Anything else would
+# and text MySQL reads as dates) from 0001-01-08 to 9999-12-24, whose weeks,
+# whatever day they start on, lie whole within the engine's dates; NULL
+# stays NULL. The bounds hold for every kind and firstday, which the
+# expression doesn't know: a day of the calendar's first or last week is
+# refused even in a kind whose week of it fits (0001-01-01 in ISO weeks). Anything else would
 # come back as NULL with no more than a warning (a week past 9999-12-31,
 # "2021-02-30"): a scalar subquery of two rows makes it an error of the
 # query instead, the one error MySQL's expressions can raise; it runs only

@@ -266,18 +266,28 @@ test_that("MariaDB refuses dates whose weeks leave its calendar, with an error o
   con <- mariadb_connection()
   on.exit(disconnect(con))
   # MariaDB's date functions give NULL, with a warning, past 9999-12-31 and
-  # before 0001-01-01: the last and first days' weeks are refused.
-  for (value in c("DATE '9999-12-31'", "DATE '9999-12-25'", "DATE '0001-01-01'",
-                  "TIMESTAMP '9999-12-24 12:00:00'")) {
+  # before 0001-01-01. 9999-12-31 is a Friday, 0001-01-01 a Monday: each
+  # value's week, in the kind beside it, starts or ends outside those days.
+  leaving <- list(list("DATE '9999-12-31'", "year", 5), list("TIMESTAMP '9999-12-31 00:00:00'", "year", 5),
+                  list("DATE '9999-12-27'", "iso", 1), list("TIMESTAMP '9999-12-27 12:00:00'", "iso", 1),
+                  list("DATE '0001-01-01'", "year", 5), list("TIMESTAMP '0001-01-04 12:00:00'", "year", 5),
+                  list("DATE '0001-01-01'", "epi", 7))
+  for (case in leaving) {
     for (what in c("start", "label", "year", "number", "end")) {
-      sql <- week_sql("d", "year", 5, con = con, what = what)
-      query <- sprintf("SELECT %s AS w FROM (SELECT %s AS d) AS edge", sql, value)
-      expect_false(is.null(query_error(con, query)), info = paste(value, what))
+      sql <- week_sql("d", case[[2]], case[[3]], con = con, what = what)
+      query <- sprintf("SELECT %s AS w FROM (SELECT %s AS d) AS edge", sql, case[[1]])
+      expect_false(is.null(query_error(con, query)), info = paste(case[[1]], case[[2]], what))
     }
   }
-  # The days inside are read, a NULL is NULL.
-  got <- DBI::dbGetQuery(con, sprintf("SELECT %s AS w FROM (SELECT %s AS d UNION ALL SELECT NULL) AS edge",
-                                      week_sql("d", "year", 5, con = con, what = "label"),
-                                      "DATE '9999-12-24'"))
-  expect_identical(got$w, c(format(as_yearweek(as.Date("9999-12-24"), 5)), NA))
+  # The days inside are read, a date-time as its day (9999-12-24 is a
+  # Friday: its Friday week ends on 9999-12-30, its ISO week on 9999-12-26),
+  # a NULL is NULL.
+  for (value in c("DATE '9999-12-24'", "TIMESTAMP '9999-12-24 12:00:00'")) {
+    for (kind in list(list("year", 5), list("iso", 1))) {
+      got <- DBI::dbGetQuery(con, sprintf("SELECT %s AS w FROM (SELECT %s AS d UNION ALL SELECT NULL) AS edge",
+                                          week_sql("d", kind[[1]], kind[[2]], con = con, what = "label"), value))
+      want <- if (kind[[1]] == "iso") as_isoweek(as.Date("9999-12-24")) else as_yearweek(as.Date("9999-12-24"), 5)
+      expect_identical(got$w, c(format(want), NA), info = paste(value, kind[[1]]))
+    }
+  }
 })

@@ -493,19 +493,23 @@ test_that("mariadb creates and drops all or nothing", {
   app <- fresh_schema(con, "mariadb", "kivund_app")
   create_week_functions(con, "kivund_app")
   before <- listing(con, "mariadb", "kivund_app")
-  # Another session holds a function in an open transaction: replacing or
-  # dropping it waits for the lock, and gives up part-way.
+  # Another session runs a query that calls a function: MariaDB locks a
+  # routine only while a statement using it runs (an open transaction holds
+  # no lock on it), so the query streams more rows than the socket buffers
+  # and stays open after the first is read. Replacing or dropping that
+  # function waits for the lock and gives up part-way.
   other <- mariadb_connection()
   on.exit(disconnect(other), add = TRUE, after = FALSE)
   DBI::dbExecute(con, "SET SESSION lock_wait_timeout = 1")
   for (held in c("week_end", "as_epiweek")) {
-    DBI::dbBegin(other)
-    DBI::dbGetQuery(other, sprintf("SELECT %s.%s(DATE '2021-01-04') AS x", app, held))
+    running <- DBI::dbSendQuery(other, sprintf(
+      "SELECT %s.%s(DATE '2021-01-04') AS x, REPEAT('x', 1000) AS pad FROM seq_1_to_50000", app, held))
+    expect_identical(nrow(DBI::dbFetch(running, n = 1)), 1L)
     expect_error(create_week_functions(con, "kivund_app"), info = held)
     expect_identical(listing(con, "mariadb", "kivund_app"), before, info = held)
     expect_error(drop_week_functions(con, "kivund_app"), info = held)
     expect_identical(listing(con, "mariadb", "kivund_app"), before, info = held)
-    DBI::dbRollback(other)
+    DBI::dbClearResult(running)
   }
   expect_identical(unique(before$args), "INVOKER")
 })
