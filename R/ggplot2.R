@@ -258,6 +258,38 @@ discrete_week_scale <- function(scale) {
 # is found.
 scale_type_week <- function(x) c("week", "continuous")
 
+#' Week scales found by the name of an aesthetic
+#'
+#' ggplot2 4.x looks up the default scale of a layer's aesthetic by that
+#' aesthetic's own name, `scale_xmin_week` for weeks or week edges mapped to
+#' `xmin`, where ggplot2 3.x looked for `scale_x_week`. These give
+#' [scale_x_week()] or [scale_y_week()], so that a plot whose only layer maps
+#' weeks to `xmin` and `xmax` (or `ymin` and `ymax`), or to `xintercept` (or
+#' `yintercept`), still gets a week axis. There is one per aesthetic that a
+#' layer maps without `x` (or `y`): ggplot2 4.x looks up each aesthetic of a
+#' layer, and a second week scale for the same axis would replace the first
+#' with a message. Add `scale_x_week()` or `scale_y_week()` to set the axis
+#' yourself.
+#'
+#' @param ... Passed on to [scale_x_week()] or [scale_y_week()].
+#' @return A week scale.
+#' @keywords internal
+#' @name week-scales-by-aesthetic
+NULL
+
+#' @rdname week-scales-by-aesthetic
+#' @export
+scale_xmin_week <- function(...) scale_x_week(...)
+#' @rdname week-scales-by-aesthetic
+#' @export
+scale_xintercept_week <- function(...) scale_x_week(...)
+#' @rdname week-scales-by-aesthetic
+#' @export
+scale_ymin_week <- function(...) scale_y_week(...)
+#' @rdname week-scales-by-aesthetic
+#' @export
+scale_yintercept_week <- function(...) scale_y_week(...)
+
 week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits, kind,
                        position_scale, caller, season = NULL, ...) {
   if (!is.null(every)) check_whole_number(every, "every", "a whole number of weeks, or NULL")

@@ -415,6 +415,23 @@ test_that("week edges shade whole weeks and mark the place between two bars", {
   expect_equal(ggplot2::layer_data(alone)$xmax - ggplot2::layer_data(alone)$xmin, c(1, 1))
   labels <- x_scale(alone)$get_labels()
   expect_true(all(grepl("^W1[45]", labels[!is.na(labels)])))
+  # So do weeks and edges in any other aesthetic a layer maps without x or
+  # y, whichever comes first, and quietly (no second scale replacing one).
+  some <- counts[5:6, ]
+  lone_layers <- list(
+    xmax_first = list("x", ggplot2::geom_rect(ggplot2::aes(
+      xmax = week_edge_end(week), xmin = week_edge_start(week), ymin = 0, ymax = n))),
+    xintercept = list("x", ggplot2::geom_vline(ggplot2::aes(xintercept = week))),
+    ymin_ymax = list("y", ggplot2::geom_linerange(ggplot2::aes(
+      x = n, ymin = week_edge_start(week), ymax = week_edge_end(week)))),
+    yintercept = list("y", ggplot2::geom_hline(ggplot2::aes(yintercept = week)))
+  )
+  for (case in names(lone_layers)) {
+    plot <- ggplot2::ggplot(some) + lone_layers[[case]][[2]]
+    expect_message(built <- ggplot2::ggplot_build(plot), NA)
+    labels <- built$layout$panel_params[[1]][[lone_layers[[case]][[1]]]]$get_labels()
+    expect_true(all(grepl("^W1[45]", labels[!is.na(labels)])), info = case)
+  }
   # Edges carry their kind of week.
   expect_error(ggplot2::ggplot_build(curve + ggplot2::geom_vline(
     xintercept = week_edge_end(as_isoweek("2013-W18")))), class = "kivund_error_mixed_kinds")
