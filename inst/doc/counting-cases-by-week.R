@@ -28,7 +28,7 @@ w + 1
 w + 2
 as_epiweek("2021-W05") - w
 
-## ---- eval = has_tidyverse, message = FALSE-----------------------------------
+## ----eval = has_tidyverse, message = FALSE------------------------------------
 library(dplyr)
 weekly <- tibble::as_tibble(linelist) %>%
   filter(!is.na(onset)) %>%
@@ -36,7 +36,7 @@ weekly <- tibble::as_tibble(linelist) %>%
   count(region, week, name = "cases")
 weekly
 
-## ---- eval = has_tidyverse----------------------------------------------------
+## ----eval = has_tidyverse-----------------------------------------------------
 weekly <- weekly %>%
   tidyr::complete(region, week = seq(min(week), max(week)), fill = list(cases = 0L))
 weekly %>% filter(week >= "2020-W53", week <= "2021-W02")
@@ -85,6 +85,22 @@ ggplot(onsets, aes(onset, cases)) +
   geom_point() +
   scale_x_week(kind = as_epiweek(NA), labels = label_week())
 
+## ----eval = has_tidyverse-----------------------------------------------------
+report_day <- as.Date("2021-03-10")
+first_day <- min(linelist$onset, na.rm = TRUE)
+so_far <- tibble::as_tibble(linelist) %>%
+  filter(!is.na(onset), onset <= report_day) %>%
+  count(week = as_epiweek(onset), name = "cases") %>%
+  mutate(days = week_days_covered(week, first_day, report_day))
+so_far %>% filter(days < 7)
+
+## ----partial, eval = has_tidyverse && has_ggplot2, fig.alt = "Bar chart of cases by MMWR week of onset from 2020-W48 to 2021-W10, as the report of Wednesday 10 March 2021 sees them, peaking at about 60 cases a week around W01. The first bar, 2020-W48 with one case, and the last, 2021-W10 with two, are drawn pale grey, the others dark; the legend Days of data reads all 7 for the dark bars and fewer than 7 for the pale ones."----
+ggplot(so_far, aes(week, cases, alpha = week_is_complete(week, first_day, report_day))) +
+  geom_col() +
+  scale_alpha_manual(values = c(`TRUE` = 1, `FALSE` = 0.35), breaks = c("TRUE", "FALSE"),
+                     labels = c("all 7", "fewer than 7"), name = "Days of data") +
+  labs(x = "Week of onset (MMWR)", y = "Cases")
+
 ## -----------------------------------------------------------------------------
 days <- as.Date(c("2020-12-26", "2020-12-27", "2020-12-31", "2021-01-01", "2021-01-03",
                   "2021-01-04"))
@@ -123,6 +139,16 @@ as_isoweek("2020-W53")
 try(as_isoweek("2021-W53"))
 as_isoweek("2020-W53") + 1
 
+## ----seasons, eval = has_tidyverse && has_ggplot2, fig.alt = "Line chart of weekly cases in the MMWR seasons 2019/20 and 2020/21 on an axis from W40 to W39. The 2020/21 line runs through the W53 slot between W52 and W01; the 2019/20 line stops at W52 and starts again at W01."----
+weeks <- seq(make_epiweek(2019, 40), make_epiweek(2021, 39), by = 1)
+flu <- data.frame(week = weeks,
+                  cases = round(200 * exp(-(week_of_season(weeks) - 16)^2 / 30)))
+flu <- complete_season_weeks(flu[flu$cases > 0, ], week, to = make_epiweek(2021, 39))
+ggplot(flu, aes(week, cases, colour = week_season(week))) +
+  geom_line() +
+  scale_x_week(season = 40) +
+  labs(x = "Week (MMWR)", y = "Cases", colour = "Season")
+
 ## -----------------------------------------------------------------------------
 d <- as.Date(c("2020-12-31", "2021-01-01", "2021-01-03"))
 data.frame(date = d, calendar_year = format(d, "%Y"), iso_week = as_isoweek(d),
@@ -135,7 +161,10 @@ week_start(w) >= as.Date("2020-12-28")
 w %in% c("2020-W53", "2021-W01")
 
 ## -----------------------------------------------------------------------------
-try(w %in% as_epiweek("2021-W01"))
+try(w == as_epiweek("2021-W01"))
+
+## -----------------------------------------------------------------------------
+w %in% as_isoweek(as_epiweek("2021-W01"))
 
 ## -----------------------------------------------------------------------------
 instant <- as.POSIXct("2021-01-02 21:30", tz = "America/New_York")
@@ -151,7 +180,7 @@ as.POSIXct(w, tz = "America/New_York")
 as.POSIXct(w, tz = "America/Santiago")
 as_epiweek(as.POSIXct(w, tz = "America/Santiago")) == w
 
-## ---- eval = requireNamespace("data.table", quietly = TRUE)-------------------
+## ----eval = requireNamespace("data.table", quietly = TRUE)--------------------
 path <- tempfile(fileext = ".csv")
 data.table::fwrite(transform(counts, week = format(week)), path)
 back <- data.table::fread(path)
