@@ -520,11 +520,23 @@ duckdb_existing <- function(target, catalogue) {
   found_functions(found, found$name, paste0(target$prefix, found$name), comment)
 }
 
+# DuckDB looks up the functions a macro calls when the macro runs, on the
+# caller's search_path: a `year()` macro of someone else's, in a schema the
+# caller's path puts first, would change the weeks. Built-ins named in the
+# system catalogue are found there whatever the path.
+duckdb_system_functions <- c("abs", "dayofyear", "error", "greatest", "left", "length", "lower",
+                             "lpad", "year")
+duckdb_builtins <- function(sql) {
+  pattern <- sprintf("(?<![.\\w])(%s)\\(", paste(duckdb_system_functions, collapse = "|"))
+  gsub(pattern, "system.main.\\1(", sql, perl = TRUE)
+}
+
 duckdb_catalogue <- function(prefix) {
   ops <- sql_ops("duckdb", safe = TRUE)
   q <- function(name) paste0(prefix, name)
   mark <- literal(DBI::ANSI(), week_function_comment())
   entry <- function(name, definitions) {
+    definitions <- duckdb_builtins(definitions)
     list(name = q(name), bare = name, key = name,
          create = sprintf("CREATE OR REPLACE MACRO %s%s", q(name), paste(definitions, collapse = ", ")),
          mark = sprintf("COMMENT ON MACRO %s IS %s", q(name), mark),

@@ -577,3 +577,32 @@ test_that("every PostgreSQL function refuses infinite dates alike", {
     disconnect(con)
   }
 })
+
+test_that("DuckDB's macros call built-ins through the system catalogue, whatever the caller's path", {
+  con <- duckdb_connection()
+  on.exit(disconnect(con))
+  create_week_functions(con)
+  macros <- DBI::dbGetQuery(con, paste(
+    "SELECT function_name, macro_definition FROM duckdb_functions()",
+    "WHERE schema_name = 'main' AND function_type = 'macro' AND comment LIKE 'kivund%'"))
+  calls <- unlist(regmatches(macros$macro_definition,
+                             gregexpr("[A-Za-z_][A-Za-z_0-9.]*\\(", macros$macro_definition)))
+  bare <- setdiff(unique(sub("\\($", "", calls[!grepl(".", calls, fixed = TRUE)])), c("CAST", "cast"))
+  expect_identical(bare, character())
+  # Someone else's functions of the built-ins' names, and of kivund's
+  # helper, first on the caller's path, change nothing.
+  DBI::dbExecute(con, "CREATE SCHEMA intruder")
+  for (name in c("year", "dayofyear", "lpad", "lower", "left", "length", "abs", "greatest",
+                 "kivund_firstday")) {
+    DBI::dbExecute(con, sprintf("CREATE MACRO intruder.%s(a) AS 1900", name))
+  }
+  DBI::dbExecute(con, "SET search_path = 'intruder,main'")
+  got <- DBI::dbGetQuery(con, paste(
+    "SELECT main.week_label(DATE '2021-01-04') AS label, main.week_year(DATE '2021-01-04') AS year,",
+    "main.week_number(DATE '2021-01-04') AS number,",
+    "main.as_yearweek(DATE '2021-01-01', 'wed') AS start"))
+  expect_identical(got$label, "2021-W01")
+  expect_equal(as.integer(got$year), 2021L)
+  expect_equal(as.integer(got$number), 1L)
+  expect_equal(as.Date(got$start), week_start(as_yearweek(as.Date("2021-01-01"), "wed")))
+})
