@@ -36,9 +36,11 @@ expect_weeks <- function(got, days, kind, info, integers = TRUE) {
 days <- exactness_days()
 
 # The dialects week_sql() can write for an engine's connection: its own,
-# and the standard form where the engine's arithmetic is that form.
+# and the standard form where the engine's arithmetic is that form, as
+# PostgreSQL's is (`/` of integers divides to an integer). DuckDB's `/`
+# divides in floating point, so the standard form is not DuckDB's.
 engine_dialects <- function(engine) {
-  if (grepl("^postgres|^duckdb", engine)) list(NULL, "standard") else list(NULL)
+  if (grepl("^postgres", engine)) list(NULL, "standard") else list(NULL)
 }
 
 for (engine in names(database_engines)) {
