@@ -32,8 +32,17 @@ if (!nzchar(lib)) {
   cores <- parallel::detectCores()
   makeflags <- if (nzchar(Sys.getenv("MAKEFLAGS"))) character() else
     paste0("MAKEFLAGS=-j", if (is.na(cores)) 1L else cores)
-  installed <- system2(r, c("CMD", "INSTALL", "--preclean", "--clean", "--no-docs",
-                            paste0("--library=", shQuote(lib)), "."), env = makeflags)
+  # It builds from a private copy of the package's files, so that two runs
+  # from one tree (CI runs two Rs side by side) never share object files.
+  source_copy <- file.path(tempfile("kivund-src-"), "kivund")
+  dir.create(source_copy, recursive = TRUE)
+  package_files <- c("DESCRIPTION", "NAMESPACE", "LICENSE", "NEWS.md", "R", "src",
+                     "inst", "man", "data", "vignettes", "build")
+  file.copy(intersect(package_files, dir()), source_copy, recursive = TRUE)
+  unlink(dir(file.path(source_copy, "src"), pattern = "[.](o|so|dll)$", full.names = TRUE))
+  installed <- system2(r, c("CMD", "INSTALL", "--no-docs", paste0("--library=", shQuote(lib)),
+                            shQuote(source_copy)), env = makeflags)
+  unlink(dirname(source_copy), recursive = TRUE)
   if (installed != 0) {
     cat("0 passed, 1 failed\n")
     quit(status = 1)
