@@ -1,7 +1,7 @@
 # Every engine that runs here gives kivund's weeks, through dbplyr, on the
 # days of exactness_days() (every day of 1900 to 2100 when KIVUND_EXHAUSTIVE
-# is true) and for every kind of week: the week start, label, year, number
-# and last day, from the functions create_week_functions() puts in the
+# is true) and for every kind of week (four of them in the quick run: see
+# swept_kinds): the week start, label, year, number and last day, from the functions create_week_functions() puts in the
 # database and from the expressions of week_sql(); and on far days (years
 # BC, years past 9999) wherever the engine's dates reach them.
 
@@ -35,6 +35,11 @@ expect_weeks <- function(got, days, kind, info, integers = TRUE) {
 
 days <- exactness_days()
 
+# The kinds the sweeps below run: all nine when exhaustive; otherwise ISO,
+# epi, the Sunday year-week and one other year-week, since each kind costs
+# DuckDB seconds to plan, whatever the number of days.
+swept_kinds <- sql_kinds[cases_to_run(names(sql_kinds), n = 1, keep = names(sql_kinds) == "epi")]
+
 # The dialects week_sql() can write for an engine's connection: its own,
 # and the standard form where the engine's arithmetic is that form, as
 # PostgreSQL's is (`/` of integers divides to an integer). DuckDB's `/`
@@ -51,7 +56,7 @@ for (engine in names(database_engines)) {
     on.exit(disconnect(con))
     table <- write_days(con, "kivund_days", days)
     for (dialect in engine_dialects(engine)) {
-      for (name in names(sql_kinds)) {
+      for (name in names(swept_kinds)) {
         k <- sql_kinds[[name]]
         part <- function(what) week_sql("d", k$kind, k$firstday, con = con, what = what, dialect = dialect)
         got <- table |>
@@ -76,7 +81,7 @@ for (engine in function_engines) {
     on.exit(disconnect(con))
     create_week_functions(con)
     table <- write_days(con, "kivund_days", days)
-    for (name in names(sql_kinds)) {
+    for (name in names(swept_kinds)) {
       k <- sql_kinds[[name]]
       got <- table |>
         dplyr::mutate(start = !!function_call(k)) |>
