@@ -209,10 +209,13 @@ check_week53 <- function(week53) {
   match(check_choice(week53, week53_rules, "week53"), week53_rules) - 1L
 }
 
+# The rule, as R and the week functions in a database state it.
+season_start_rule <- "`start` must be a week number from 1 to 52, not"
+
 check_start <- function(start) {
   if (!is_whole_number(start) || start < 1 || start > 52) {
     abort_argument(
-      bullets(sprintf("`start` must be a week number from 1 to 52, not %s.", describe_value(start)),
+      bullets(sprintf("%s %s.", season_start_rule, describe_value(start)),
               i = "Seasons start at week 40 in the northern hemisphere, at week 1 in the southern."),
       "start"
     )

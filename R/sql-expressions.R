@@ -441,7 +441,8 @@ sql_dialect_table <- list(
 sql_dialects <- names(sql_dialect_table)
 
 # The season parts of the week that starts on `s` (SQL text), for seasons
-# that start at week `season_start` (1 to 52, checked in R): "season", the
+# that start at week `season_start` (SQL text: a number from 1 to 52 that R
+# checked, or, in the week functions, a call that checks it): "season", the
 # week-year the season starts in; "week", the week's place in its season.
 # A week before week `season_start` belongs to the season that began the
 # year before, after that year's weeks from `season_start` on: 52 of them,
@@ -453,7 +454,9 @@ season_part_expression <- function(ops, s, what, season_start) {
   year <- ops$week_year(s)
   number <- ops$week_number(s)
   if (what == "season") {
-    return(sprintf("(%s - CASE WHEN %s < %d THEN 1 ELSE 0 END)", year, number, season_start))
+    # No ELSE: a NULL start gives NULL, not the week's own year.
+    return(sprintf("(%1$s - CASE WHEN %2$s < %3$s THEN 1 WHEN %2$s >= %3$s THEN 0 END)",
+                   year, number, season_start))
   }
   remainder <- function(x, k) sprintf("(%s - %d * %s)", x, k, ops$idiv(x, as.character(k)))
   day <- sprintf("(%s - 1)", ops$day_of_year(ops$add_days(s, 3L)))
@@ -462,6 +465,6 @@ season_part_expression <- function(ops, s, what, season_start) {
   leap <- sprintf("(%s = 0 AND (%s <> 0 OR %s = 0))", remainder(last_year, 4L),
                   remainder(last_year, 100L), remainder(last_year, 400L))
   last_year_weeks <- sprintf("CASE WHEN %1$s = 6 OR (%1$s = 5 AND %2$s) THEN 53 ELSE 52 END", lead, leap)
-  sprintf("(%1$s - %2$d + CASE WHEN %1$s < %2$d THEN %3$s + 1 ELSE 1 END)", number, season_start,
+  sprintf("(%1$s - %2$s + CASE WHEN %1$s < %2$s THEN %3$s + 1 ELSE 1 END)", number, season_start,
           last_year_weeks)
 }

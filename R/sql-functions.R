@@ -32,6 +32,15 @@
 #'   `week_end(d, firstday)` are the label, year, number and last day of the
 #'   week that holds `d` on the grid of `firstday` (1 for ISO weeks, 7 for
 #'   epidemiological ones).
+#' * `week_season_year(d, start)` and `week_of_season(d, start)` take a week
+#'   start and the week number its seasons start at (1 to 52: 40 for the
+#'   northern hemisphere's respiratory seasons) and give, as integers, the
+#'   week-year the week's season starts in and the week's place in that
+#'   season, 1 to 52 or 53: [week_season_year()] and [week_of_season()] in
+#'   R. Convert a date first: `week_of_season(as_epiweek(onset), 40)`. In
+#'   PostgreSQL `start` is an integer; in DuckDB and MariaDB `40`, `'40'`
+#'   (and in DuckDB `40.0`) are week 40. Any other `start` is an error of
+#'   the engine's own that names `start`.
 #' * `firstday` is 1 (Monday) to 7 (Sunday) or a weekday name in full or in
 #'   three letters, in any case (`'wed'`, `'Wednesday'`), as in R. Anything
 #'   else is an error of the engine's own, naming `firstday` and quoting at
@@ -80,8 +89,9 @@
 #'   are sent as a warning and returns the rows before it. Use RMariaDB.
 #'
 #' Helpers named `kivund_*` are created beside the functions:
-#' `kivund_firstday()`, which reads `firstday`, in every engine, and in
-#' PostgreSQL `kivund_firstday_error()` and `kivund_far_year()`,
+#' `kivund_firstday()` and `kivund_season_start()`, which read `firstday`
+#' and `start`, in every engine, and in PostgreSQL `kivund_firstday_error()`,
+#' `kivund_season_start_error()`, `kivund_far_year()`,
 #' `kivund_far_number()` and `kivund_far_label()`, PL/pgSQL functions for
 #' the weeks outside the years 1 to 9999 (or, for years and numbers, past
 #' 294276 AD), which the planner leaves as calls in a branch it rarely
@@ -379,6 +389,18 @@ firstday_arms <- function(keys = firstday_names()) {
 
 literal <- function(con, x) as.character(DBI::dbQuoteString(con, x))
 
+# The season parts, each from a week start and the week number its seasons
+# start at: what week_season_year() and week_of_season() give in R.
+season_functions <- c(week_season_year = "season", week_of_season = "week")
+
+# CASE arms from the text of a season's first week to its number, 1 to 52:
+# WHEN '1' THEN 1 ... (and, with `decimals`, WHEN '1.0' THEN 1 ...).
+season_start_arms <- function(decimals = FALSE) {
+  keys <- stats::setNames(1:52, 1:52)
+  if (decimals) keys <- c(keys, stats::setNames(1:52, paste0(1:52, ".0")))
+  paste(sprintf("WHEN '%s' THEN %d", names(keys), keys), collapse = " ")
+}
+
 # --- PostgreSQL ----------------------------------------------------------------
 
 postgres_existing <- function(target, catalogue) {
@@ -439,21 +461,31 @@ postgres_catalogue <- function(prefix, version = 140000L) {
     )
   }
 
-  # Immutable, so that the planner may inline the functions that call it;
-  # it raises only on its input, and a constant wrong firstday is then
-  # refused as the query is planned. What it is given is already short.
-  add("kivund_firstday_error", c(firstday = "text"), "integer", language = "plpgsql", body = paste(
-    "BEGIN IF firstday IS NULL THEN RETURN NULL; END IF;",
-    sprintf("RAISE EXCEPTION USING ERRCODE = '22023', MESSAGE = '%s ' || firstday || '.';", firstday_message),
-    "END;"))
-  add("kivund_firstday", c(firstday = "integer"), "integer", sprintf(
-    "CASE WHEN firstday BETWEEN 1 AND 7 THEN firstday ELSE %s(CAST(firstday AS text)) END",
-    q("kivund_firstday_error")))
+  # A whole-number argument's check: `kivund_<arg>(integer)` gives it back
+  # when it is from 1 to `last`, else calls `kivund_<arg>_error(text)`, which
+  # raises `message`. Immutable, so that the planner may inline the
+  # functions that call it; it raises only on its input, and a constant
+  # wrong value is then refused as the query is planned. What the error
+  # helper is given is already short. (Its argument keeps the name it has
+  # always had: PostgreSQL can't replace a function whose arguments it renames.)
+  add_check <- function(helper, arg, last, message) {
+    error <- paste0(helper, "_error")
+    add(error, stats::setNames("text", arg), "integer", language = "plpgsql", body = paste(
+      sprintf("BEGIN IF %s IS NULL THEN RETURN NULL; END IF;", arg),
+      sprintf("RAISE EXCEPTION USING ERRCODE = '22023', MESSAGE = '%s ' || %s || '.';", message, arg),
+      "END;"))
+    add(helper, stats::setNames("integer", arg), "integer", sprintf(
+      "CASE WHEN %1$s BETWEEN 1 AND %2$d THEN %1$s ELSE %3$s(CAST(%1$s AS text)) END",
+      arg, last, q(error)))
+  }
+  add_check("kivund_firstday", "firstday", 7L, firstday_message)
   # A wrong name is quoted in the message by its first 20 characters.
   add("kivund_firstday", c(firstday = "text"), "integer", sprintf(paste(
     "CASE lower(firstday) %s ELSE %s(quote_literal(left(firstday, 20))",
     "|| CASE WHEN length(firstday) > 20 THEN '...' ELSE '' END) END"),
     firstday_arms(), q("kivund_firstday_error")))
+  # A season's first week: an integer, 1 to 52.
+  add_check("kivund_season_start", "start", 52L, season_start_rule)
 
   far_types <- c(year = "integer", number = "integer", label = "text")
   for (part in names(far_types)) {
@@ -479,6 +511,11 @@ postgres_catalogue <- function(prefix, version = 140000L) {
   for (name in names(parts)) {
     add(name, c(d = "date"), parts[[name]], week_part_expression(ops, finite, what[[name]]))
   }
+  season_start <- sprintf("%s(start)", q("kivund_season_start"))
+  for (name in names(season_functions)) {
+    add(name, c(d = "date", start = "integer"), "integer",
+        season_part_expression(ops, finite, season_functions[[name]], season_start))
+  }
   # The week that holds a date on a grid: its start, then the part.
   for (name in names(parts)) {
     for (ftype in c("integer", "text")) {
@@ -499,6 +536,10 @@ postgres_catalogue <- function(prefix, version = 140000L) {
         add(name, c(d = type, firstday = ftype), returns(name),
             sprintf("%s(CAST(d AS date), firstday)", q(name)), volatility)
       }
+    }
+    for (name in names(season_functions)) {
+      add(name, c(d = type, start = "integer"), "integer",
+          sprintf("%s(CAST(d AS date), start)", q(name)), volatility)
     }
   }
   entries
@@ -554,14 +595,25 @@ duckdb_catalogue <- function(prefix) {
     "ELSE CAST(error('%s ' || left(CAST(firstday AS VARCHAR), 20)",
     "|| CASE WHEN length(CAST(firstday AS VARCHAR)) > 20 THEN '...' ELSE '' END || '.') AS INTEGER) END END"),
     firstday_arms(c(numbers, decimals, firstday_names())), firstday_message))
+  # A season's first week likewise: 40, 40.0 and '40' are week 40.
+  season_start <- entry("kivund_season_start", sprintf(paste(
+    "(start) AS CASE WHEN start IS NULL THEN NULL",
+    "ELSE CASE CAST(start AS VARCHAR) %s",
+    "ELSE CAST(error('%s ' || left(CAST(start AS VARCHAR), 20)",
+    "|| CASE WHEN length(CAST(start AS VARCHAR)) > 20 THEN '...' ELSE '' END || '.') AS INTEGER) END END"),
+    season_start_arms(decimals = TRUE), season_start_rule))
   d <- "CAST(d AS DATE)"
   f <- sprintf("%s(firstday)", q("kivund_firstday"))
+  seasons <- Map(function(name, what) {
+    entry(name, sprintf("(d, start) AS %s", season_part_expression(
+      ops, d, what, sprintf("%s(start)", q("kivund_season_start")))))
+  }, names(season_functions), season_functions, USE.NAMES = FALSE)
   grid <- function(what) {
     week_part_expression(ops, ops$start(d, f), what)
   }
   starts <- fixed_starts()
   c(
-    list(firstday),
+    list(firstday, season_start),
     Map(function(name, day) entry(name, sprintf("(d) AS %s", ops$start(d, day))), names(starts), starts,
         USE.NAMES = FALSE),
     list(entry("as_yearweek", sprintf("(d, firstday) AS %s", ops$start(d, f))),
@@ -572,7 +624,8 @@ duckdb_catalogue <- function(prefix) {
     entry("week_number", sprintf(c("(d) AS %s", "(d, firstday) AS %s"),
                                  c(week_part_expression(ops, d, "number"), grid("number")))),
     entry("week_end", sprintf(c("(d) AS %s", "(d, firstday) AS %s"),
-                              c(week_part_expression(ops, d, "end"), grid("end")))))
+                              c(week_part_expression(ops, d, "end"), grid("end"))))),
+    seasons
   )
 }
 
@@ -617,17 +670,33 @@ mysql_catalogue <- function(prefix) {
   # The names are looked up inline; only NULL and wrong values reach the
   # helper, whose calls cost MariaDB far more than a CASE.
   f <- sprintf("(CASE BINARY LOWER(firstday) %s ELSE %s(firstday) END)", arms, q("kivund_firstday"))
+  # A season's first week, 1 to 52, as text (MariaDB hands 40 as '40').
+  season_start <- entry("kivund_season_start", "start VARCHAR(64)", "INT", sprintf(paste(
+    "BEGIN DECLARE first_week INT DEFAULT NULL; DECLARE message VARCHAR(200);",
+    "IF start IS NULL THEN RETURN NULL; END IF;",
+    "SET first_week = CASE BINARY start %s ELSE NULL END;",
+    "IF first_week IS NULL THEN SET message = CONCAT('%s ', QUOTE(LEFT(start, 20)),",
+    "IF(CHAR_LENGTH(start) > 20, '...', ''), '.');",
+    "SIGNAL SQLSTATE '22023' SET MESSAGE_TEXT = message; END IF;",
+    "RETURN first_week; END"), season_start_arms(), season_start_rule))
+  # Read once, into a variable, for the expression that uses it twice.
+  seasons <- Map(function(name, what) {
+    entry(name, "d DATE, start VARCHAR(64)", "INT", sprintf(
+      "BEGIN DECLARE first_week INT DEFAULT (CASE BINARY start %s ELSE %s(start) END); RETURN %s; END",
+      season_start_arms(), q("kivund_season_start"), season_part_expression(ops, "d", what, "first_week")))
+  }, names(season_functions), season_functions, USE.NAMES = FALSE)
   ret <- function(x) paste("RETURN", x)
   starts <- fixed_starts()
   c(
-    list(firstday),
+    list(firstday, season_start),
     Map(function(name, day) entry(name, "d DATE", "DATE", ret(ops$start("d", day))), names(starts),
         starts, USE.NAMES = FALSE),
     list(entry("as_yearweek", "d DATE, firstday VARCHAR(64)", "DATE", ret(ops$start("d", f))),
     entry("week_label", "d DATE", "VARCHAR(16)", ret(week_part_expression(ops, "d", "label"))),
     entry("week_year", "d DATE", "INT", ret(week_part_expression(ops, "d", "year"))),
     entry("week_number", "d DATE", "INT", ret(week_part_expression(ops, "d", "number"))),
-    entry("week_end", "d DATE", "DATE", ret(week_part_expression(ops, "d", "end"))))
+    entry("week_end", "d DATE", "DATE", ret(week_part_expression(ops, "d", "end")))),
+    seasons
   )
 }
 

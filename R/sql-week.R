@@ -225,7 +225,9 @@ quote_column_name <- function(parts, dialect) {
 #' or its place in that season (`what = "week"`, [week_of_season()]). A
 #' dashboard that counts by season inside the database then agrees with R.
 #' Group by the season's year and name it in R, where
-#' `week_season()` writes "2026/27".
+#' `week_season()` writes "2026/27". Where [create_week_functions()] has put
+#' kivund's functions in the database, `week_season_year(week, start)` and
+#' `week_of_season(week, start)` give the same parts of a week start.
 #'
 #' @inheritParams week_sql
 #' @param what `"season"` (the week-year the week's season starts in) or
@@ -260,5 +262,5 @@ week_season_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1
   if (!missing(con)) args$con <- con
   week_start <- do.call(week_sql, args)
   ops <- sql_ops(if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect))
-  as_sql(season_part_expression(ops, as.character(week_start), what, start))
+  as_sql(season_part_expression(ops, as.character(week_start), what, as.character(start)))
 }

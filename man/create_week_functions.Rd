@@ -60,6 +60,15 @@ as a second argument: \code{week_label(d, firstday)} and likewise
 \code{week_end(d, firstday)} are the label, year, number and last day of the
 week that holds \code{d} on the grid of \code{firstday} (1 for ISO weeks, 7 for
 epidemiological ones).
+\item \code{week_season_year(d, start)} and \code{week_of_season(d, start)} take a week
+start and the week number its seasons start at (1 to 52: 40 for the
+northern hemisphere's respiratory seasons) and give, as integers, the
+week-year the week's season starts in and the week's place in that
+season, 1 to 52 or 53: \code{\link[=week_season_year]{week_season_year()}} and \code{\link[=week_of_season]{week_of_season()}} in
+R. Convert a date first: \code{week_of_season(as_epiweek(onset), 40)}. In
+PostgreSQL \code{start} is an integer; in DuckDB and MariaDB \code{40}, \code{'40'}
+(and in DuckDB \code{40.0}) are week 40. Any other \code{start} is an error of
+the engine's own that names \code{start}.
 \item \code{firstday} is 1 (Monday) to 7 (Sunday) or a weekday name in full or in
 three letters, in any case (\code{'wed'}, \code{'Wednesday'}), as in R. Anything
 else is an error of the engine's own, naming \code{firstday} and quoting at
@@ -111,8 +120,9 @@ are sent as a warning and returns the rows before it. Use RMariaDB.
 }
 
 Helpers named \verb{kivund_*} are created beside the functions:
-\code{kivund_firstday()}, which reads \code{firstday}, in every engine, and in
-PostgreSQL \code{kivund_firstday_error()} and \code{kivund_far_year()},
+\code{kivund_firstday()} and \code{kivund_season_start()}, which read \code{firstday}
+and \code{start}, in every engine, and in PostgreSQL \code{kivund_firstday_error()},
+\code{kivund_season_start_error()}, \code{kivund_far_year()},
 \code{kivund_far_number()} and \code{kivund_far_label()}, PL/pgSQL functions for
 the weeks outside the years 1 to 9999 (or, for years and numbers, past
 294276 AD), which the planner leaves as calls in a branch it rarely

@@ -51,7 +51,9 @@ year its season starts in (\code{what = "season"}, \code{\link[=week_season_year
 or its place in that season (\code{what = "week"}, \code{\link[=week_of_season]{week_of_season()}}). A
 dashboard that counts by season inside the database then agrees with R.
 Group by the season's year and name it in R, where
-\code{week_season()} writes "2026/27".
+\code{week_season()} writes "2026/27". Where \code{\link[=create_week_functions]{create_week_functions()}} has put
+kivund's functions in the database, \code{week_season_year(week, start)} and
+\code{week_of_season(week, start)} give the same parts of a week start.
 }
 \examples{
 \dontshow{if (requireNamespace("DBI", quietly = TRUE) && requireNamespace("dbplyr", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}

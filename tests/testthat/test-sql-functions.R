@@ -76,7 +76,7 @@ for (engine in function_engines) {
     con <- database_engines[[engine]]$connect()
     on.exit(disconnect(con))
     names <- c("as_isoweek", "as_epiweek", "as_yearweek", "week_label", "week_year",
-               "week_number", "week_end")
+               "week_number", "week_end", "week_season_year", "week_of_season")
     created <- create_week_functions(con)
     # Beside the functions, helpers named kivund_*, all named with the
     # schema they are in.

@@ -10,6 +10,16 @@ season_sql_kinds <- list(
 )
 season_sql_starts <- c(1L, 27L, 40L, 52L)
 
+# Columns season_<start> and week_<start> of `got` hold the season parts of
+# the weeks `w` for each start.
+expect_season_columns <- function(got, w, days, info, read = identity) {
+  for (start in season_sql_starts) {
+    info_start <- paste(info, "start", start)
+    expect_same_days(read(got[[paste0("season_", start)]]), week_season_year(w, start), days, info_start)
+    expect_same_days(read(got[[paste0("week_", start)]]), week_of_season(w, start), days, info_start)
+  }
+}
+
 for (engine in names(database_engines)) {
   test_that(paste(engine, "gives kivund's seasons through week_season_sql() on the days of 1900 to 2100"), {
     skip_if_not_installed("dbplyr")
@@ -33,18 +43,59 @@ for (engine in names(database_engines)) {
         dplyr::transmute(d, !!!columns) |>
         dplyr::arrange(d) |>
         dplyr::collect()
-      w <- k$r(days)
-      for (start in season_sql_starts) {
-        info <- paste(engine, name, "start", start)
-        expect_same_days(as.integer(got[[paste0("season_", start)]]), week_season_year(w, start), days, info)
-        expect_same_days(as.integer(got[[paste0("week_", start)]]), week_of_season(w, start), days, info)
-      }
+      # Each engine's integer type, read as R's.
+      expect_season_columns(got, k$r(days), days, paste(engine, name), as.integer)
     }
     # NULL stays NULL.
     nulls <- DBI::dbGetQuery(con, paste("SELECT", week_season_sql("d", con = con), "AS s,",
                                         week_season_sql("d", con = con, what = "week"), "AS w",
                                         "FROM (SELECT CAST(NULL AS DATE) AS d) AS t"))
     expect_true(is.na(nulls$s) && is.na(nulls$w))
+  })
+}
+
+for (engine in function_engines) {
+  test_that(paste(engine, "gives kivund's seasons through its week functions, and checks the start"), {
+    skip_if_not_installed("dbplyr")
+    skip_if_not_installed("dplyr")
+    con <- database_engines[[engine]]$connect()
+    on.exit(disconnect(con))
+    create_week_functions(con)
+    days <- exactness_days()
+    table <- write_days(con, "kivund_season_days", days)
+    for (name in names(season_sql_kinds)) {
+      k <- season_sql_kinds[[name]]
+      week <- switch(k$kind, iso = quote(as_isoweek(d)), epi = quote(as_epiweek(d)),
+                     year = bquote(as_yearweek(d, .(k$firstday))))
+      columns <- list()
+      for (start in season_sql_starts) {
+        columns[[paste0("season_", start)]] <- bquote(week_season_year(w, .(start)))
+        columns[[paste0("week_", start)]] <- bquote(week_of_season(w, .(start)))
+      }
+      got <- table |>
+        dplyr::mutate(w = !!week) |>
+        dplyr::transmute(d, !!!columns) |>
+        dplyr::arrange(d) |>
+        dplyr::collect()
+      # Integers, as the functions are declared.
+      expect_season_columns(got, k$r(days), days, paste(engine, name))
+    }
+    one <- function(d, start) {
+      sprintf("SELECT week_season_year(%1$s, %2$s) AS s, week_of_season(%1$s, %2$s) AS w", d, start)
+    }
+    # NULL in, NULL out, for the week and for the start; the 2026/27 ISO
+    # season's week 53 as R has it.
+    expect_true(all(is.na(unlist(DBI::dbGetQuery(con, one("CAST(NULL AS DATE)", "40"))))))
+    expect_true(all(is.na(unlist(DBI::dbGetQuery(con, one("DATE '2026-12-28'", "CAST(NULL AS INTEGER)"))))))
+    got <- DBI::dbGetQuery(con, one("DATE '2026-12-28'", "40"))
+    expect_identical(c(as.integer(got$s), as.integer(got$w)), c(2026L, 14L))
+    # A start outside 1 to 52 is the engine's error, naming `start`; a
+    # fraction or a word, an error too (in PostgreSQL, of the types).
+    for (start in c("0", "53", "-1", "40.5", "'forty'")) {
+      message <- query_error(con, one("DATE '2026-12-28'", start))
+      expect_false(is.null(message), info = paste(engine, start))
+      if (start %in% c("0", "53", "-1")) expect_match(message, "`start` must be", info = paste(engine, start))
+    }
   })
 }
 
