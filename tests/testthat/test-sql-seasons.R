@@ -94,7 +94,15 @@ for (engine in function_engines) {
     for (start in c("0", "53", "-1", "40.5", "'forty'")) {
       message <- query_error(con, one("DATE '2026-12-28'", start))
       expect_false(is.null(message), info = paste(engine, start))
-      if (start %in% c("0", "53", "-1")) expect_match(message, "`start` must be", info = paste(engine, start))
+      if (!start %in% c("0", "53", "-1")) next
+      # RMariaDB loses the server's message when an error comes as rows
+      # are sent; raised in WHERE on constants, before any row, it arrives.
+      if (engine == "mariadb") {
+        message <- query_error(con, sprintf(
+          "SELECT 1 AS w FROM kivund_season_days WHERE week_of_season(DATE '2026-12-28', %s) IS NOT NULL", start))
+      }
+      expect_match(message, "`start` must be a week number from 1 to 52", fixed = TRUE,
+                   info = paste(engine, start))
     }
   })
 }
