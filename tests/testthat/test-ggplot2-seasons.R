@@ -23,19 +23,9 @@ expected_slot <- function(k, w53) {
 # The labels drawn on the x axis of a plot drawn `width` inches wide, and
 # where (in the axis's units).
 drawn_x_labels <- function(plot, width, height = 3) {
-  path <- tempfile(fileext = ".png")
-  grDevices::png(path, width = width, height = height, units = "in", res = 72)
-  on.exit({grDevices::dev.off(); unlink(path)})
-  forced <- grid::forceGrob(ggplot2::ggplotGrob(plot))
-  find <- function(x, keep) {
-    if (keep(x)) return(list(x))
-    kids <- if (inherits(x, "gTree")) as.list(x$children)
-    do.call(c, lapply(kids, find, keep))
-  }
-  axis <- find(forced, function(x) inherits(x, "kivund_axis_grob"))[[1]]
-  text <- find(axis, function(x) inherits(x, "text"))[[1]]
+  axis <- drawn_axes(plot, width, height)[[1]]
   range <- ggplot2::ggplot_build(plot)$layout$panel_params[[1]]$x$continuous_range
-  list(labels = text$label, at = range[1] + as.numeric(text$x) * diff(range))
+  list(labels = axis$labels, at = range[1] + axis$at / axis$length * diff(range))
 }
 
 test_that("season axes place every week at its slot, with a W53 slot iff a season drawn has one", {
