@@ -7,4 +7,10 @@ keep_names <- function(result, x) {
   result
 }
 
+# The same values without names.
+unclass_names <- function(x) {
+  names(x) <- NULL
+  x
+}
+
 `%||%` <- function(x, y) if (is.null(x)) y else x
