@@ -171,19 +171,25 @@ native_count_conventions <- function(days, year, week, numberings, firstdays) {
 # list(year, week) of "2024-W03"-like labels.
 native_read_week_numbers <- function(label) checked(.Call(C_read_week_numbers, label))
 
-# Counts moved to the weeks of `target_firstday`, per (group, week): from
-# week indices of `source_firstday` (`last` NULL), or from first and last
-# days (`source_firstday` 0). NULL when `order` is NULL and the rows are not
-# in order of group and first day; otherwise list(value = list(group, week,
-# n, days), position, problem), `problem` one of rebin_problems at the row
-# `position` when a row can't be moved.
+# Counts moved to the weeks of `target_firstday`, per (group, week):
+# `group` codes 1..`group_count`; from week indices of `source_firstday`
+# (`last` NULL), or from first and last days (`source_firstday` 0). NULL
+# when the rows need an `order` (by group, then first day) that was not
+# given; otherwise list(value = list(group, week, n, days), position,
+# problem), `problem` one of rebin_problems at the row `position` when a row
+# can't be moved.
 rebin_problems <- c("reversed", "half_missing", "infinite", "not_whole", "out_of_range")
 
-native_rebin_counts <- function(group, first, last, source_firstday, count, profile,
+native_rebin_counts <- function(group, group_count, first, last, source_firstday, count, profile,
                                 target_firstday, whole, order = NULL) {
-  result <- .Call(C_rebin_counts, group, first, last, source_firstday, count, profile,
+  result <- .Call(C_rebin_counts, group, group_count, first, last, source_firstday, count, profile,
                   target_firstday, whole, order)
   if (!result$sorted) return(NULL)
   list(value = result$value, position = result$position,
        problem = if (result$problem > 0L) rebin_problems[[result$problem]] else NA_character_)
 }
+
+# list(code, rows): each row's group among the values of a list of columns
+# (integer, logical, double or text, compared as stored), groups numbered
+# as they first appear, and each group's first row.
+native_group_ids <- function(columns) .Call(C_group_ids, columns)

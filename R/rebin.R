@@ -104,7 +104,7 @@ rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
   weights <- check_profile(profile)
   whole <- check_flag(whole, "whole")
   counts <- data[[count_col]]
-  if (is_missing_values(counts)) counts <- as.integer(counts)
+  if (is.logical(counts) && is_missing_values(counts)) counts <- as.integer(counts)
   if (!is.numeric(counts) || is.object(counts)) {
     abort_argument(sprintf("`n` must name a column of counts (numbers), not of %s.",
                            describe_class(counts)), "n")
@@ -118,16 +118,17 @@ rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
   key <- group_codes(data, by)
   counts <- unclass_names(counts)
   attributes(counts) <- NULL
-  moved <- native_rebin_counts(key$code, source$first, source$last, source$firstday, counts,
-                               weights, week_firstday(to), whole)
-  if (is.null(moved)) {
-    order <- order(key$code, source$first, method = "radix")
-    moved <- native_rebin_counts(key$code, source$first, source$last, source$firstday, counts,
-                                 weights, week_firstday(to), whole, order)
+  move <- function(order = NULL) {
+    native_rebin_counts(key$code, length(key$rows), source$first, source$last, source$firstday,
+                        counts, weights, week_firstday(to), whole, order)
   }
+  moved <- move()
+  if (is.null(moved)) moved <- move(order(key$code, source$first, method = "radix"))
   if (moved$position > 0) abort_unmovable(moved$position, moved$problem, period, count_col, data)
   cells <- moved$value
-  out <- lapply(by, function(column) data[[column]][key$rows[cells$group]])
+  # The cells come sorted by group: each group's values repeated.
+  per_group <- tabulate(cells$group, length(key$rows))
+  out <- lapply(by, function(column) rep(data[[column]][key$rows], per_group))
   n_out <- cells$n
   if (whole && is.integer(data[[count_col]]) && all(abs(n_out) <= .Machine$integer.max, na.rm = TRUE)) {
     n_out <- as.integer(n_out)
@@ -210,15 +211,37 @@ check_profile <- function(profile) {
 }
 
 # Integer codes 1..G of the groups of the rows, numbered in the order of
-# the groups' sorted values, and the first row of each group (`rows`). Each
-# column is matched on its own values, so no two groups ever share a code.
+# the groups' sorted values, and the first row of each group (`rows`).
+# Groups are found by all their columns' values at once (natively, or by
+# match() column by column), so no two groups ever share a code.
 group_codes <- function(data, by) {
   n <- nrow(data)
   if (n == 0L) return(list(code = integer(), rows = integer()))
-  if (!length(by)) return(list(code = rep.int(1L, n), rows = if (n) 1L else integer()))
+  if (!length(by)) return(list(code = rep.int(1L, n), rows = 1L))
+  keys <- lapply(by, function(column) group_key(data[[column]]))
+  native <- length(keys) <= 16L && n < .Machine$integer.max &&
+    all(vapply(keys, typeof, "") %in% c("integer", "logical", "double", "character"))
+  groups <- if (native) native_group_ids(keys) else match_groups(keys)
+  # The native grouping tells text apart as stored, so one text in two
+  # encodings makes two groups: match() merges them.
+  if (native && any(vapply(keys, is.character, TRUE))) {
+    merged <- match_groups(lapply(keys, function(key) key[groups$rows]))
+    if (length(merged$rows) < length(groups$rows)) {
+      groups <- list(code = merged$code[groups$code], rows = groups$rows[merged$rows])
+    }
+  }
+  rows <- groups$rows
+  sorted <- do.call(order, c(unname(lapply(by, function(column) data[[column]][rows])),
+                             list(method = "radix")))
+  rank <- integer(length(rows))
+  rank[sorted] <- seq_along(sorted)
+  list(code = rank[groups$code], rows = rows[sorted])
+}
+
+# Groups by match(), column by column, numbered as they first appear.
+match_groups <- function(keys) {
   code <- NULL
-  for (column in by) {
-    key <- group_key(data[[column]])
+  for (key in keys) {
     values <- match(key, unique(key))
     code <- if (is.null(code)) {
       values
@@ -227,12 +250,8 @@ group_codes <- function(data, by) {
       match(combined, unique(combined))
     }
   }
-  rows <- match(seq_len(max(code)), code)
-  sorted <- do.call(order, c(unname(lapply(by, function(column) data[[column]][rows])),
-                             list(method = "radix")))
-  rank <- integer(length(rows))
-  rank[sorted] <- seq_along(sorted)
-  list(code = rank[code], rows = rows[sorted])
+  # Each group's first row is where the running maximum of the codes grows.
+  list(code = code, rows = which(code > c(0L, cummax(code)[-length(code)])))
 }
 
 # The values of a group column as match() compares them: factors by their
@@ -241,7 +260,8 @@ group_codes <- function(data, by) {
 group_key <- function(x) {
   if (is.factor(x)) return(as.integer(x))
   if (inherits(x, "POSIXlt")) return(as.double(as.POSIXct(x)))
-  if (is.object(x) && is.atomic(x)) return(as.vector(unclass(x)))
+  if (is.object(x) && is.atomic(x)) x <- unclass(x)
+  if (is.atomic(x)) attributes(x) <- NULL
   x
 }
 

@@ -77,8 +77,8 @@ as such.
 }
 \examples{
 # A forecast hub's target dates: the Saturday that ends each MMWR week
-date <- as.Date(c("2024-01-06", "2024-01-13", "2024-12-28", "2025-01-04"))
-week_convention(date, year = c(2024, 2024, 2024, 2025), week = c(1, 2, 52, 1))
+date <- as.Date(c("2021-12-25", "2022-01-01", "2022-01-08", "2022-06-04"))
+week_convention(date, year = c(2021, 2021, 2022, 2022), week = c(51, 52, 1, 22))
 
 # A spreadsheet's WEEKNUM() column: 2022 starts on a Saturday
 day <- as.Date(c("2021-12-31", "2022-01-01", "2022-01-02", "2022-03-15"))

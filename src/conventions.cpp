@@ -9,6 +9,7 @@
 
 #include "checked_result.h"
 #include "kivund.h"
+#include "number_columns.h"
 #include "week_systems.h"
 #include "whole_numbers.h"
 
@@ -42,33 +43,6 @@ convention_table checked_conventions(SEXP systems, SEXP firstdays) {
   }
   return {s, f, count};
 }
-
-// A whole day number from an integer or double Date element: false for a
-// missing one (NA, NaN, an infinity). A fraction counts its whole day.
-struct date_reader {
-  const int *ints = nullptr;
-  const double *doubles = nullptr;
-
-  explicit date_reader(SEXP x) {
-    if (TYPEOF(x) == INTSXP)
-      ints = INTEGER_RO(x);
-    else if (TYPEOF(x) == REALSXP)
-      doubles = REAL_RO(x);
-    else
-      internal_error("INTERNAL ERROR: dates passed neither as integers nor as doubles.");
-  }
-
-  bool read(R_xlen_t i, double *day) const {
-    if (ints != nullptr) {
-      if (ints[i] == NA_INTEGER) return false;
-      *day = ints[i];
-      return true;
-    }
-    if (!std::isfinite(doubles[i])) return false;
-    *day = std::floor(doubles[i]);
-    return true;
-  }
-};
 
 // Reads year and number i; returns a problem for a value that is not a
 // whole number. *known is false when either is NA; *in_range false when
@@ -147,14 +121,8 @@ SEXP days_of_week_numbers(SEXP year, SEXP number, SEXP system, SEXP firstday) {
   const R_xlen_t n = years.count == 1 ? numbers.count : years.count;
   if (numbers.count != 1 && numbers.count != n)
     kivund::internal_error("INTERNAL ERROR: days_of_week_numbers called with unrecycled arguments.");
-  const char *names[] = {"first", "last", ""};
-  SEXP days = PROTECT(Rf_mkNamed(VECSXP, names));
-  SEXP first_vector = Rf_allocVector(INTSXP, n);
-  SET_VECTOR_ELT(days, 0, first_vector);
-  SEXP last_vector = Rf_allocVector(INTSXP, n);
-  SET_VECTOR_ELT(days, 1, last_vector);
-  int *first = INTEGER(first_vector);
-  int *last = INTEGER(last_vector);
+  int *first = nullptr, *last = nullptr;
+  SEXP days = PROTECT(kivund::integer_pair("first", "last", n, &first, &last));
   R_xlen_t bad = 0;
   kivund::problem why = kivund::problem::none;
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -189,7 +157,7 @@ SEXP days_of_week_numbers(SEXP year, SEXP number, SEXP system, SEXP firstday) {
 // have length n.
 SEXP count_week_conventions(SEXP date, SEXP year, SEXP number, SEXP systems, SEXP firstdays) {
   const kivund::convention_table table = kivund::checked_conventions(systems, firstdays);
-  const kivund::date_reader dates(date);
+  const kivund::number_column dates(date, "INTERNAL ERROR: dates passed neither as integers nor as doubles.");
   const kivund::whole_number_reader years(year), numbers(number);
   const R_xlen_t n = XLENGTH(date);
   if (years.count != n || numbers.count != n)
@@ -210,7 +178,7 @@ SEXP count_week_conventions(SEXP date, SEXP year, SEXP number, SEXP systems, SEX
       break;
     }
     double day_value = 0;
-    if (!known || !dates.read(i, &day_value)) continue;
+    if (!known || !kivund::read_day(dates, i, &day_value)) continue;
     ++known_count;
     bool any = false;
     // Days beyond the years any week number can name match none.
@@ -255,14 +223,8 @@ SEXP read_week_numbers(SEXP label) {
   if (TYPEOF(label) != STRSXP)
     kivund::internal_error("INTERNAL ERROR: read_week_numbers called on something other than text.");
   const R_xlen_t n = XLENGTH(label);
-  const char *names[] = {"year", "week", ""};
-  SEXP parts = PROTECT(Rf_mkNamed(VECSXP, names));
-  SEXP year_vector = Rf_allocVector(INTSXP, n);
-  SET_VECTOR_ELT(parts, 0, year_vector);
-  SEXP week_vector = Rf_allocVector(INTSXP, n);
-  SET_VECTOR_ELT(parts, 1, week_vector);
-  int *years = INTEGER(year_vector);
-  int *weeks = INTEGER(week_vector);
+  int *years = nullptr, *weeks = nullptr;
+  SEXP parts = PROTECT(kivund::integer_pair("year", "week", n, &years, &weeks));
   R_xlen_t bad = 0;
   for (R_xlen_t i = 0; i < n; ++i) {
     SEXP text = STRING_ELT(label, i);

@@ -37,7 +37,8 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(days_of_week_numbers, 4),
     CALL_ROUTINE(count_week_conventions, 5),
     CALL_ROUTINE(read_week_numbers, 1),
-    CALL_ROUTINE(rebin_counts, 9),
+    CALL_ROUTINE(rebin_counts, 10),
+    CALL_ROUTINE(group_ids, 1),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

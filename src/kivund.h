@@ -97,9 +97,12 @@ attribute_visible SEXP read_week_numbers(SEXP label);
 
 // Counts moved from their weeks or runs of days to the weeks of another
 // grid, by group (rebin.cpp).
-attribute_visible SEXP rebin_counts(SEXP group, SEXP from, SEXP to, SEXP source_firstday,
-                                    SEXP count, SEXP profile, SEXP target_firstday, SEXP whole,
-                                    SEXP order);
+attribute_visible SEXP rebin_counts(SEXP group, SEXP group_count, SEXP from, SEXP to,
+                                    SEXP source_firstday, SEXP count, SEXP profile,
+                                    SEXP target_firstday, SEXP whole, SEXP order);
+// Rows numbered by the group of their values in a list of columns
+// (group_ids.cpp).
+attribute_visible SEXP group_ids(SEXP columns);
 
 }
 

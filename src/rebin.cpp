@@ -4,18 +4,25 @@
 // target week's days that some period covers; with whole numbers kept
 // whole by the largest remainder.
 //
-// The rows are read in order of group, then first day (the R layer passes
-// that order when the data are not in it already), so each group's target
-// weeks come out in increasing order and are written straight into the
-// result: a row's targets start no earlier than the previous row's, and
-// the targets of a group since its last gap are consecutive weeks.
+// Two ways through, with the same result:
+// - in order: rows in order of group, then first day (as counts usually
+//   come, or in an order the R layer passes), so each group's target weeks
+//   come in increasing order and are written straight into the result: a
+//   row's targets start no earlier than the previous row's, and the
+//   targets of a group since its last gap are consecutive weeks;
+// - spans: rows in any order, each group's cells from its first target
+//   week to its last held in one array, for data whose groups' spans hold
+//   not many more weeks than there are rows.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <new>
 
 #include "kivund.h"
+#include "number_columns.h"
 #include "rebin.h"
 
 namespace kivund {
@@ -31,52 +38,32 @@ enum class rebin_problem : int {
   out_of_range = 5,  // a day beyond the range of weeks
 };
 
-// A whole day number from an integer or double Date column; `false` for a
-// missing one. A fraction counts its whole day.
-struct day_column {
-  const int *ints = nullptr;
-  const double *doubles = nullptr;
-
-  explicit day_column(SEXP x) {
-    if (x == R_NilValue) return;
-    if (TYPEOF(x) == INTSXP)
-      ints = INTEGER_RO(x);
-    else if (TYPEOF(x) == REALSXP)
-      doubles = REAL_RO(x);
-    else
-      internal_error("INTERNAL ERROR: rebin_counts given days that are not numbers.");
-  }
-
-  rebin_problem read(R_xlen_t i, int64_t *day, bool *known) const {
-    if (ints != nullptr) {
-      *known = ints[i] != NA_INTEGER;
-      *day = ints[i];
-      return rebin_problem::none;
-    }
-    const double v = doubles[i];
-    *known = !std::isnan(v);
-    if (!*known) return rebin_problem::none;
-    // Days whose weeks fit in 32 bits on every grid.
-    if (!(std::fabs(v) < 1.5e10)) return rebin_problem::out_of_range;
-    *day = static_cast<int64_t>(std::floor(v));
-    return rebin_problem::none;
-  }
-};
+// Day numbers of a Date column whose weeks fit in 32 bits on every grid.
+rebin_problem read_period_day(const number_column &dates, R_xlen_t i, int64_t *day, bool *known) {
+  double value = 0;
+  *known = read_day(dates, i, &value);
+  if (!*known) return std::isinf(dates.at(i)) ? rebin_problem::out_of_range : rebin_problem::none;
+  if (!(std::fabs(value) < 1.5e10)) return rebin_problem::out_of_range;
+  *day = static_cast<int64_t>(value);
+  return rebin_problem::none;
+}
 
 // The periods: week indices of a grid (`weeks`, first day 7w + shift), or
 // first and last days.
 struct period_column {
   const int *weeks = nullptr;
   int64_t shift = 0;
-  day_column first, last;
+  number_column first, last;
 
-  period_column(SEXP from, SEXP to, int source_firstday)
-      : first(source_firstday == 0 ? from : R_NilValue), last(to) {
+  period_column(SEXP from, SEXP to, int source_firstday) {
     if (source_firstday != 0) {
       if (TYPEOF(from) != INTSXP) internal_error("INTERNAL ERROR: rebin_counts given weeks that are not integers.");
       weeks = INTEGER_RO(from);
       shift = source_firstday - 4;
+      return;
     }
+    first = number_column(from, "INTERNAL ERROR: rebin_counts given first days that are not numbers.");
+    last = number_column(to, "INTERNAL ERROR: rebin_counts given last days that are not numbers.");
   }
 
   rebin_problem read(R_xlen_t i, int64_t *a, int64_t *b, bool *known) const {
@@ -87,8 +74,8 @@ struct period_column {
       return rebin_problem::none;
     }
     bool first_known = false, last_known = false;
-    rebin_problem why = first.read(i, a, &first_known);
-    if (why == rebin_problem::none) why = last.read(i, b, &last_known);
+    rebin_problem why = read_period_day(first, i, a, &first_known);
+    if (why == rebin_problem::none) why = read_period_day(last, i, b, &last_known);
     if (why != rebin_problem::none) return why;
     if (first_known != last_known) return rebin_problem::half_missing;
     *known = first_known;
@@ -97,133 +84,133 @@ struct period_column {
   }
 };
 
-struct count_column {
-  const int *ints = nullptr;
-  const double *doubles = nullptr;
-  bool whole;
-
-  count_column(SEXP x, bool whole_counts) : whole(whole_counts) {
-    if (TYPEOF(x) == INTSXP)
-      ints = INTEGER_RO(x);
-    else if (TYPEOF(x) == REALSXP)
-      doubles = REAL_RO(x);
-    else
-      internal_error("INTERNAL ERROR: rebin_counts given counts that are not numbers.");
-  }
-
-  // NA and NaN read as NA_REAL.
-  rebin_problem read(R_xlen_t i, double *value) const {
-    if (ints != nullptr) {
-      *value = ints[i] == NA_INTEGER ? NA_REAL : ints[i];
-      return rebin_problem::none;
-    }
-    const double v = doubles[i];
-    if (std::isnan(v)) {
-      *value = NA_REAL;
-      return rebin_problem::none;
-    }
-    if (std::isinf(v)) return rebin_problem::infinite;
-    if (whole && v != std::trunc(v)) return rebin_problem::not_whole;
-    *value = v;
+// Counts: NA and NaN read as NA_REAL; an infinity, or a fraction where
+// whole counts were asked for, is a problem.
+rebin_problem read_count(const number_column &counts, bool whole, R_xlen_t i, double *value) {
+  const double v = counts.at(i);
+  if (std::isnan(v)) {
+    *value = NA_REAL;
     return rebin_problem::none;
   }
-};
+  if (std::isinf(v)) return rebin_problem::infinite;
+  if (whole && v != std::trunc(v)) return rebin_problem::not_whole;
+  *value = v;
+  return rebin_problem::none;
+}
 
 // The order to read the rows in: a 1-based permutation, or the rows as
 // they are.
 struct row_order {
-  const int *ints = nullptr;
-  const double *doubles = nullptr;
+  number_column positions;
+  bool given = false;
 
   explicit row_order(SEXP order) {
     if (order == R_NilValue) return;
-    if (TYPEOF(order) == INTSXP)
-      ints = INTEGER_RO(order);
-    else if (TYPEOF(order) == REALSXP)
-      doubles = REAL_RO(order);
-    else
-      internal_error("INTERNAL ERROR: rebin_counts given an order that is not numbers.");
+    positions = number_column(order, "INTERNAL ERROR: rebin_counts given an order that is not numbers.");
+    given = true;
   }
 
   R_xlen_t at(R_xlen_t i) const {
-    if (ints != nullptr) return ints[i] - 1;
-    if (doubles != nullptr) return static_cast<R_xlen_t>(doubles[i]) - 1;
-    return i;
+    if (!given) return i;
+    if (positions.ints != nullptr) return positions.ints[i] - 1;
+    return static_cast<R_xlen_t>(positions.doubles[i]) - 1;
   }
 };
 
 // Everything the loops read.
 struct rebin_input {
-  const int *groups;
+  const int *groups;  // codes 1..group_count
+  int group_count;
   R_xlen_t n;
   period_column periods;
-  count_column counts;
+  number_column counts;
+  bool whole;
   day_weights weights;
   int64_t target_shift;
   row_order order;
 };
 
-// What the first pass finds: whether the rows come in order, how many
-// (group, week) cells the result has, the most any group has (its missing
-// week aside), and the first row that can't be moved.
-struct scan_result {
-  bool sorted = true;
+// A row read: its period a..b (when `known`) and its count.
+struct row_values {
+  int group;
+  int64_t a = 0, b = 0;
+  bool known = false;
+  double count = 0;
+};
+
+inline rebin_problem read_row(const rebin_input &in, R_xlen_t at, row_values *row) {
+  row->group = in.groups[at];
+  rebin_problem why = in.periods.read(at, &row->a, &row->b, &row->known);
+  if (why == rebin_problem::none) why = read_count(in.counts, in.whole, at, &row->count);
+  return why;
+}
+
+// What the first pass over the rows, in the order given, finds: the first
+// row that can't be moved; whether the rows come in order of group, then
+// first day (missing periods last); and, when they do, how many (group,
+// week) cells the result has and the most any group has (its missing week
+// aside). It also records each group's least and greatest target week
+// (`lowest` and `highest`, INT_MAX and INT_MIN for a group without a known
+// period).
+struct survey_result {
+  bool in_order = true;
   R_xlen_t cells = 0;
   R_xlen_t longest = 0;
   R_xlen_t bad = 0;
   rebin_problem why = rebin_problem::none;
 };
 
-scan_result scan_rows(const rebin_input &in) {
-  scan_result out;
+survey_result survey_rows(const rebin_input &in, int *lowest, int *highest) {
+  survey_result out;
+  std::fill(lowest, lowest + in.group_count, INT_MAX);
+  std::fill(highest, highest + in.group_count, INT_MIN);
   int group = 0;
   bool group_missing = false, previous_known = true;
-  int64_t previous_first = INT64_MIN, covered_to = INT64_MIN;
+  int64_t previous_first = INT64_MIN, last_cell_week = INT64_MIN;
   R_xlen_t group_cells = 0;
   for (R_xlen_t i = 0; i < in.n; ++i) {
     const R_xlen_t at = in.order.at(i);
-    int64_t a = 0, b = 0;
-    bool known = false;
-    double count = 0;
-    rebin_problem why = in.periods.read(at, &a, &b, &known);
-    if (why == rebin_problem::none) why = in.counts.read(at, &count);
+    row_values row;
+    const rebin_problem why = read_row(in, at, &row);
     if (why != rebin_problem::none) {
       out.bad = at + 1;
       out.why = why;
       return out;
     }
-    const int g = in.groups[at];
-    if (g != group) {
-      if (g < group) {
-        out.sorted = false;
-        return out;
+    if (row.known) {
+      const int g = row.group - 1;
+      lowest[g] = std::min(lowest[g], static_cast<int>(week_of(row.a, in.target_shift)));
+      highest[g] = std::max(highest[g], static_cast<int>(week_of(row.b, in.target_shift)));
+    }
+    if (!out.in_order) continue;
+    if (row.group != group) {
+      if (row.group < group) {
+        out.in_order = false;
+        continue;
       }
       out.cells += group_cells + (group_missing ? 1 : 0);
       out.longest = std::max(out.longest, group_cells);
-      group = g;
+      group = row.group;
       group_cells = 0;
       group_missing = false;
       previous_known = true;
-      previous_first = covered_to = INT64_MIN;
+      previous_first = last_cell_week = INT64_MIN;
     }
-    if (!known) {
+    if (!row.known) {
       group_missing = true;
       previous_known = false;
       continue;
     }
-    // Within a group, periods by first day, the missing ones last.
-    if (!previous_known || a < previous_first) {
-      out.sorted = false;
-      return out;
+    if (!previous_known || row.a < previous_first) {
+      out.in_order = false;
+      continue;
     }
-    previous_first = a;
-    const int64_t first_week = week_of(a, in.target_shift), last_week = week_of(b, in.target_shift);
-    const int64_t covered_week = covered_to == INT64_MIN ? INT64_MIN : week_of(covered_to, in.target_shift);
-    if (first_week > covered_week)
-      group_cells += static_cast<R_xlen_t>(last_week - first_week + 1);
-    else if (last_week > covered_week)
-      group_cells += static_cast<R_xlen_t>(last_week - covered_week);
-    covered_to = std::max(covered_to, b);
+    previous_first = row.a;
+    // The weeks beyond the last one so far are new cells.
+    const int64_t first_week = week_of(row.a, in.target_shift), last_week = week_of(row.b, in.target_shift);
+    const int64_t from = last_cell_week == INT64_MIN ? first_week : std::max(first_week, last_cell_week + 1);
+    if (last_week >= from) group_cells += static_cast<R_xlen_t>(last_week - from + 1);
+    last_cell_week = std::max(last_cell_week, last_week);
   }
   out.cells += group_cells + (group_missing ? 1 : 0);
   out.longest = std::max(out.longest, group_cells);
@@ -273,79 +260,93 @@ void round_keeping_total(double *values, R_xlen_t k, double total, double *keys)
   }
 }
 
-// The result columns, filled by fill_cells().
+// The result columns.
 struct rebin_output {
   int *group;
   int *week;
   double *n;
   int *days;
-  double *keys;  // scratch for round_keeping_total(), room for `longest`
+  double *keys;  // scratch for round_keeping_total(), room for a group's cells
   bool whole;
 };
 
-// One group's cells, [begin, end) before its missing week: whole counts
-// keep the group's total.
-void finish_group(const rebin_output &out, R_xlen_t begin, R_xlen_t end, double total,
-                  bool count_missing) {
-  if (!out.whole || end == begin) return;
-  if (count_missing) {
-    // Part of the total is unknown: the known cells keep their own sum,
-    // rounded.
-    long double known = 0;
-    for (R_xlen_t j = begin; j < end; ++j)
-      if (!std::isnan(out.n[j])) known += out.n[j];
-    total = std::nearbyint(static_cast<double>(known));
+// What a group's rows add up to apart from their cells: the count of its
+// rows whose period is missing, and the total of the others' counts.
+struct group_tally {
+  bool missing_period = false;
+  bool count_missing = false;
+  double missing_sum = 0;
+  double total = 0;
+
+  void add(const row_values &row) {
+    if (!row.known) {
+      missing_period = true;
+      if (std::isnan(row.count))
+        missing_sum = NA_REAL;
+      else if (!std::isnan(missing_sum))
+        missing_sum += row.count;
+    } else if (std::isnan(row.count)) {
+      count_missing = true;
+    } else {
+      total += row.count;
+    }
   }
-  round_keeping_total(out.n + begin, end - begin, total, out.keys);
+};
+
+// A share added to a cell; a missing share makes the cell missing for good.
+inline void add_share(double *cell, double share) {
+  if (std::isnan(share))
+    *cell = NA_REAL;
+  else if (!std::isnan(*cell))
+    *cell += share;
 }
 
-void fill_cells(const rebin_input &in, const rebin_output &out) {
+// Ends group g (1-based), whose cells are out[begin, end): whole counts
+// keep the group's total; then the row of its missing weeks, if any.
+// Returns the position after the group.
+R_xlen_t close_group(const rebin_output &out, int g, R_xlen_t begin, R_xlen_t end, const group_tally &tally) {
+  if (out.whole && end > begin) {
+    double total = tally.total;
+    if (tally.count_missing) {
+      // Part of the total is unknown: the known cells keep their own sum,
+      // rounded.
+      long double known = 0;
+      for (R_xlen_t j = begin; j < end; ++j)
+        if (!std::isnan(out.n[j])) known += out.n[j];
+      total = std::nearbyint(static_cast<double>(known));
+    }
+    round_keeping_total(out.n + begin, end - begin, total, out.keys);
+  }
+  if (!tally.missing_period) return end;
+  out.group[end] = g;
+  out.week[end] = NA_INTEGER;
+  out.n[end] = tally.missing_sum;
+  out.days[end] = NA_INTEGER;
+  return end + 1;
+}
+
+// Rows in order of group, then first day: cells written as they come.
+void fill_in_order(const rebin_input &in, const rebin_output &out) {
   R_xlen_t pos = 0, group_begin = 0;
   int group = 0;
-  bool missing_period = false, count_missing = false;
-  double missing_sum = 0, total = 0;
+  group_tally tally;
   // The group's cells since its last gap are weeks run_week, run_week + 1,
   // ... at run_pos, run_pos + 1, ...; covered_to is its last day with data.
   int64_t run_week = 0, covered_to = INT64_MIN, last_cell_week = INT64_MIN;
   R_xlen_t run_pos = 0;
-  auto close_group = [&]() {
-    finish_group(out, group_begin, pos, total, count_missing);
-    if (missing_period) {
-      out.group[pos] = group;
-      out.week[pos] = NA_INTEGER;
-      out.n[pos] = missing_sum;
-      out.days[pos] = NA_INTEGER;
-      ++pos;
-    }
-  };
   for (R_xlen_t i = 0; i < in.n; ++i) {
-    const R_xlen_t at = in.order.at(i);
-    const int g = in.groups[at];
-    if (g != group) {
-      if (group != 0) close_group();
-      group = g;
+    row_values row;
+    read_row(in, in.order.at(i), &row);
+    if (row.group != group) {
+      if (group != 0) pos = close_group(out, group, group_begin, pos, tally);
+      group = row.group;
       group_begin = pos;
-      missing_period = count_missing = false;
-      missing_sum = total = 0;
+      tally = group_tally();
       covered_to = last_cell_week = INT64_MIN;
     }
-    int64_t a = 0, b = 0;
-    bool known = false;
-    double count = 0;
-    in.periods.read(at, &a, &b, &known);
-    in.counts.read(at, &count);
-    if (!known) {
-      missing_period = true;
-      if (std::isnan(count))
-        missing_sum = NA_REAL;
-      else if (!std::isnan(missing_sum))
-        missing_sum += count;
-      continue;
-    }
-    if (std::isnan(count))
-      count_missing = true;
-    else
-      total += count;
+    tally.add(row);
+    if (!row.known) continue;
+    const int64_t a = row.a, b = row.b;
     // New cells for the weeks beyond the last one so far.
     const int64_t first_week = week_of(a, in.target_shift), last_week = week_of(b, in.target_shift);
     if (first_week > last_cell_week) {
@@ -354,32 +355,102 @@ void fill_cells(const rebin_input &in, const rebin_output &out) {
     }
     const int64_t new_week = last_cell_week == INT64_MIN ? first_week : std::max(first_week, last_cell_week + 1);
     for (int64_t w = new_week; w <= last_week; ++w) {
-      out.group[pos] = g;
+      out.group[pos] = group;
       out.week[pos] = static_cast<int>(w);
       out.n[pos] = 0;
       out.days[pos] = 0;
       ++pos;
     }
     last_cell_week = std::max(last_cell_week, last_week);
-    spread_period(a, b, count, in.weights, in.target_shift, [&](int64_t week, double share) {
-      double &cell = out.n[run_pos + (week - run_week)];
-      if (std::isnan(share))
-        cell = NA_REAL;
-      else if (!std::isnan(cell))
-        cell += share;
-    });
+    spread_period(a, b, row.count, in.weights, in.target_shift,
+                  [&](int64_t week, double share) { add_share(&out.n[run_pos + (week - run_week)], share); });
     // Days not covered by an earlier period of the group.
     if (b > covered_to) {
       const int64_t from = covered_to == INT64_MIN ? a : std::max(a, covered_to + 1);
       for (int64_t w = week_of(from, in.target_shift); w <= last_week; ++w) {
         const int64_t start = 7 * w + in.target_shift;
-        const int64_t s = std::max(from, start), e = std::min(b, start + 6);
-        out.days[run_pos + (w - run_week)] += static_cast<int>(e - s + 1);
+        out.days[run_pos + (w - run_week)] += static_cast<int>(std::min(b, start + 6) - std::max(from, start) + 1);
       }
       covered_to = b;
     }
   }
-  if (group != 0) close_group();
+  if (group != 0) close_group(out, group, group_begin, pos, tally);
+}
+
+// Rows in any order: each group's cells from its least target week to its
+// greatest, from cell first[g] on. Cell c is cells[2c], its count, and
+// cells[2c + 1], a bit for each day of its week that some period covers:
+// the two side by side, so that a row reaches one line of memory, not two.
+struct span_cells {
+  const int *lowest;
+  const double *first;  // offsets, exact as doubles
+  double *cells;
+  group_tally *tallies;
+
+  R_xlen_t at(int g, int64_t week) const {
+    return static_cast<R_xlen_t>(first[g]) + static_cast<R_xlen_t>(week - lowest[g]);
+  }
+  double *count(R_xlen_t c) const { return cells + 2 * c; }
+  unsigned covered(R_xlen_t c) const { return static_cast<unsigned>(cells[2 * c + 1]); }
+  void cover(R_xlen_t c, unsigned bits) const { cells[2 * c + 1] = static_cast<double>(covered(c) | bits); }
+};
+
+inline int bits_set(unsigned bits) {
+  int count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+void accumulate_spans(const rebin_input &in, const span_cells &spans) {
+  for (R_xlen_t i = 0; i < in.n; ++i) {
+    row_values row;
+    read_row(in, i, &row);
+    const int g = row.group - 1;
+    spans.tallies[g].add(row);
+    if (!row.known) continue;
+    spread_period(row.a, row.b, row.count, in.weights, in.target_shift,
+                  [&](int64_t week, double share) { add_share(spans.count(spans.at(g, week)), share); });
+    for (int64_t w = week_of(row.a, in.target_shift); w <= week_of(row.b, in.target_shift); ++w) {
+      const int64_t start = 7 * w + in.target_shift;
+      const int64_t s = std::max(row.a, start) - start, e = std::min(row.b, start + 6) - start;
+      spans.cover(spans.at(g, w), ((1u << (e + 1)) - 1) & ~((1u << s) - 1));
+    }
+  }
+}
+
+// The cells with data, and the most of any group.
+void count_span_cells(const rebin_input &in, const span_cells &spans, const int *highest, R_xlen_t *cells,
+                      R_xlen_t *longest) {
+  *cells = 0;
+  *longest = 0;
+  for (int g = 0; g < in.group_count; ++g) {
+    R_xlen_t group_cells = 0;
+    if (spans.lowest[g] <= highest[g]) {
+      for (int64_t w = spans.lowest[g]; w <= highest[g]; ++w) group_cells += spans.covered(spans.at(g, w)) != 0;
+    }
+    *cells += group_cells + (spans.tallies[g].missing_period ? 1 : 0);
+    *longest = std::max(*longest, group_cells);
+  }
+}
+
+void fill_from_spans(const rebin_input &in, const span_cells &spans, const int *highest,
+                     const rebin_output &out) {
+  R_xlen_t pos = 0;
+  for (int g = 0; g < in.group_count; ++g) {
+    const R_xlen_t begin = pos;
+    if (spans.lowest[g] <= highest[g]) {
+      for (int64_t w = spans.lowest[g]; w <= highest[g]; ++w) {
+        const R_xlen_t c = spans.at(g, w);
+        if (spans.covered(c) == 0) continue;
+        out.group[pos] = g + 1;
+        out.week[pos] = static_cast<int>(w);
+        out.n[pos] = *spans.count(c);
+        out.days[pos] = bits_set(spans.covered(c));
+        ++pos;
+      }
+    }
+    pos = close_group(out, g + 1, begin, pos, spans.tallies[g]);
+  }
 }
 
 }  // namespace
@@ -387,22 +458,24 @@ void fill_cells(const rebin_input &in, const rebin_output &out) {
 
 extern "C" {
 
-// Counts per (group, target week). `group`: codes 1..G, the order of the
-// result's groups. `from`: week indices of the grid of `source_firstday`
-// (1..7, with `to` NULL), or first days (`source_firstday` 0, with last
-// days in `to`), integer or double. `count`: integer or double.
-// `profile`: seven weights, Monday first, or NULL for an even spread.
-// `whole`: TRUE to keep whole numbers whole. `order`: NULL, or the
-// 1-based order of the rows by group then first day.
+// Counts per (group, target week). `group`: codes 1..`group_count`, the
+// order of the result's groups. `from`: week indices of the grid of
+// `source_firstday` (1..7, with `to` NULL), or first days
+// (`source_firstday` 0, with last days in `to`), integer or double.
+// `count`: integer or double. `profile`: seven weights, Monday first, or
+// NULL for an even spread. `whole`: TRUE to keep whole numbers whole.
+// `order`: NULL, or the 1-based order of the rows by group then first day.
 //
-// Returns list(value, sorted, position, problem): `sorted` FALSE (and
-// nothing else) when `order` is NULL and the rows are not in that order;
-// otherwise `value` is list(group, week, n, days), or NULL with the 1-based
-// row of the first period or count that can't be moved in `position` and
-// the reason (rebin.cpp's rebin_problem) in `problem`.
-SEXP rebin_counts(SEXP group, SEXP from, SEXP to, SEXP source_firstday, SEXP count, SEXP profile,
-                  SEXP target_firstday, SEXP whole, SEXP order) {
-  if (TYPEOF(group) != INTSXP || TYPEOF(source_firstday) != INTSXP || XLENGTH(source_firstday) != 1 ||
+// Returns list(value, sorted, position, problem). `position` > 0: the
+// 1-based row of the first period or count that can't be moved, and the
+// reason (rebin_problem) in `problem`. Otherwise `value` is list(group,
+// week, n, days); or, when the rows are in no order the routine can take
+// without a sort, NULL with `sorted` FALSE, and the R layer calls again
+// with `order`.
+SEXP rebin_counts(SEXP group, SEXP group_count, SEXP from, SEXP to, SEXP source_firstday, SEXP count,
+                  SEXP profile, SEXP target_firstday, SEXP whole, SEXP order) {
+  if (TYPEOF(group) != INTSXP || TYPEOF(group_count) != INTSXP || XLENGTH(group_count) != 1 ||
+      TYPEOF(source_firstday) != INTSXP || XLENGTH(source_firstday) != 1 ||
       TYPEOF(target_firstday) != INTSXP || XLENGTH(target_firstday) != 1 || TYPEOF(whole) != LGLSXP ||
       XLENGTH(whole) != 1)
     kivund::internal_error("INTERNAL ERROR: rebin_counts called with arguments of the wrong type.");
@@ -415,9 +488,11 @@ SEXP rebin_counts(SEXP group, SEXP from, SEXP to, SEXP source_firstday, SEXP cou
     kivund::internal_error("INTERNAL ERROR: rebin_counts called with columns of unequal lengths.");
   if (profile != R_NilValue && (TYPEOF(profile) != REALSXP || XLENGTH(profile) != 7))
     kivund::internal_error("INTERNAL ERROR: rebin_counts called with a profile of other than 7 weights.");
+  const int groups_count = INTEGER_RO(group_count)[0];
   const int *groups = INTEGER_RO(group);
   for (R_xlen_t i = 0; i < n; ++i) {
-    if (groups[i] < 1) kivund::internal_error("INTERNAL ERROR: rebin_counts called with group codes below 1.");
+    if (groups[i] < 1 || groups[i] > groups_count)
+      kivund::internal_error("INTERNAL ERROR: rebin_counts called with group codes out of range.");
   }
   const bool whole_counts = LOGICAL_RO(whole)[0] == TRUE;
   double week_total = 0;
@@ -430,39 +505,84 @@ SEXP rebin_counts(SEXP group, SEXP from, SEXP to, SEXP source_firstday, SEXP cou
     }
   }
   const kivund::rebin_input in = {groups,
+                                  groups_count,
                                   n,
                                   kivund::period_column(from, to, source_f),
-                                  kivund::count_column(count, whole_counts),
+                                  kivund::number_column(count, "INTERNAL ERROR: rebin_counts given counts that are not numbers."),
+                                  whole_counts,
                                   {weights, week_total},
                                   static_cast<int64_t>(target_f) - 4,
                                   kivund::row_order(order)};
-  const kivund::scan_result scan = kivund::scan_rows(in);
+  SEXP lowest_vector = PROTECT(Rf_allocVector(INTSXP, groups_count));
+  SEXP highest_vector = PROTECT(Rf_allocVector(INTSXP, groups_count));
+  const int *lowest = INTEGER(lowest_vector), *highest = INTEGER(highest_vector);
+  const kivund::survey_result survey = kivund::survey_rows(in, INTEGER(lowest_vector), INTEGER(highest_vector));
 
   const char *names[] = {"value", "sorted", "position", "problem", ""};
   SEXP result = PROTECT(Rf_mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(result, 1, Rf_ScalarLogical(scan.sorted ? TRUE : FALSE));
-  SET_VECTOR_ELT(result, 2, Rf_ScalarReal(static_cast<double>(scan.bad)));
-  SET_VECTOR_ELT(result, 3, Rf_ScalarInteger(static_cast<int>(scan.why)));
-  if (!scan.sorted || scan.bad > 0) {
-    UNPROTECT(1);
+  SET_VECTOR_ELT(result, 1, Rf_ScalarLogical(TRUE));
+  SET_VECTOR_ELT(result, 2, Rf_ScalarReal(static_cast<double>(survey.bad)));
+  SET_VECTOR_ELT(result, 3, Rf_ScalarInteger(static_cast<int>(survey.why)));
+  if (survey.bad > 0) {
+    UNPROTECT(3);
     return result;
   }
+
+  // Rows out of order go through spans when those hold at most about two
+  // cells per row; otherwise they are sorted first.
+  R_xlen_t cells = survey.cells, longest = survey.longest;
+  bool spans = false;
+  double span_total = 0;
+  SEXP span_first = R_NilValue;
+  if (!survey.in_order) {
+    if (order != R_NilValue)
+      kivund::internal_error("INTERNAL ERROR: rebin_counts given an order the rows are not in.");
+    span_first = PROTECT(Rf_allocVector(REALSXP, groups_count));
+    double *first = REAL(span_first);
+    for (int g = 0; g < groups_count; ++g) {
+      first[g] = span_total;
+      if (lowest[g] <= highest[g]) span_total += static_cast<double>(highest[g]) - lowest[g] + 1;
+    }
+    spans = span_total <= 2.0 * static_cast<double>(n) + 4096.0;
+    if (!spans) {
+      SET_VECTOR_ELT(result, 1, Rf_ScalarLogical(FALSE));
+      UNPROTECT(4);
+      return result;
+    }
+  } else {
+    span_first = PROTECT(Rf_allocVector(REALSXP, 0));
+  }
+  kivund::span_cells span = {lowest, REAL(span_first), nullptr, nullptr};
+  SEXP span_cells = PROTECT(Rf_allocVector(REALSXP, spans ? 2 * static_cast<R_xlen_t>(span_total) : 0));
+  SEXP span_tallies = PROTECT(Rf_allocVector(RAWSXP, spans ? static_cast<R_xlen_t>(groups_count * sizeof(kivund::group_tally)) : 0));
+  if (spans) {
+    span.cells = REAL(span_cells);
+    span.tallies = reinterpret_cast<kivund::group_tally *>(RAW(span_tallies));
+    std::fill(span.cells, span.cells + 2 * static_cast<R_xlen_t>(span_total), 0.0);
+    for (int g = 0; g < groups_count; ++g) new (&span.tallies[g]) kivund::group_tally();
+    kivund::accumulate_spans(in, span);
+    kivund::count_span_cells(in, span, highest, &cells, &longest);
+  }
+
   const char *columns[] = {"group", "week", "n", "days", ""};
   SEXP value = Rf_mkNamed(VECSXP, columns);
   SET_VECTOR_ELT(result, 0, value);
-  SEXP out_group = Rf_allocVector(INTSXP, scan.cells);
+  SEXP out_group = Rf_allocVector(INTSXP, cells);
   SET_VECTOR_ELT(value, 0, out_group);
-  SEXP out_week = Rf_allocVector(INTSXP, scan.cells);
+  SEXP out_week = Rf_allocVector(INTSXP, cells);
   SET_VECTOR_ELT(value, 1, out_week);
-  SEXP out_n = Rf_allocVector(REALSXP, scan.cells);
+  SEXP out_n = Rf_allocVector(REALSXP, cells);
   SET_VECTOR_ELT(value, 2, out_n);
-  SEXP out_days = Rf_allocVector(INTSXP, scan.cells);
+  SEXP out_days = Rf_allocVector(INTSXP, cells);
   SET_VECTOR_ELT(value, 3, out_days);
-  SEXP keys = PROTECT(Rf_allocVector(REALSXP, whole_counts ? scan.longest : 0));
+  SEXP keys = PROTECT(Rf_allocVector(REALSXP, whole_counts ? longest : 0));
   const kivund::rebin_output out = {INTEGER(out_group), INTEGER(out_week), REAL(out_n),
                                     INTEGER(out_days), REAL(keys), whole_counts};
-  kivund::fill_cells(in, out);
-  UNPROTECT(2);
+  if (spans)
+    kivund::fill_from_spans(in, span, highest, out);
+  else
+    kivund::fill_in_order(in, out);
+  UNPROTECT(7);
   return result;
 }
 

@@ -105,6 +105,11 @@ test_that("runs of days, with a weekday profile, move as the reference says", {
   got <- rebin_weeks(data, c(from, to), cases, site, to = as_isoweek(NA), profile = profile)
   ref <- reference_rebin(data$site, data$from, data$to, data$cases, 1L, profile[c(2:7, 1)])
   check_against_reference(got, ref, group_col = "site")
+  # The periods overlap: in order of site and first day, the same days are
+  # covered.
+  sorted <- data[order(data$site, data$from), ]
+  check_against_reference(rebin_weeks(sorted, c(from, to), cases, site, to = as_isoweek(NA), profile = profile),
+                          ref, group_col = "site")
   # The same profile Monday first, unnamed; a table of weekday names.
   expect_identical(rebin_weeks(data, c("from", "to"), cases, site, to = as_isoweek(NA),
                                profile = c(5, 4, 4, 3, 3, 0, 0)), got)
@@ -170,10 +175,23 @@ test_that("groups are kept apart by their values, whatever they hold", {
 })
 
 test_that("row order does not matter; missing weeks and counts are kept apart", {
+  # Rows in order are moved as they come; rows in any order through each
+  # group's span of weeks, or, where the spans are far wider than the data,
+  # sorted first. The three agree (sums in another order differ in the last
+  # bits; whole counts not at all).
   data <- random_weekly(21, make_epiweek)
-  sorted <- data[order(data$region, data$week), ]
-  expect_identical(rebin_weeks(data, week, cases, region, to = as_isoweek(NA)),
-                   rebin_weeks(sorted, week, cases, region, to = as_isoweek(NA)))
+  sparse <- data
+  sparse$week[sparse$region == "north"] <- sparse$week[sparse$region == "north"] + 10000L
+  for (shuffled in list(data, sparse)) {
+    sorted <- shuffled[order(shuffled$region, shuffled$week), ]
+    expect_equal(rebin_weeks(shuffled, week, cases, region, to = as_isoweek(NA)),
+                 rebin_weeks(sorted, week, cases, region, to = as_isoweek(NA)), tolerance = 1e-14)
+    expect_identical(rebin_weeks(shuffled, week, cases, region, to = as_isoweek(NA), whole = TRUE),
+                     rebin_weeks(sorted, week, cases, region, to = as_isoweek(NA), whole = TRUE))
+    start <- week_start(shuffled$week)
+    check_against_reference(rebin_weeks(shuffled, week, cases, region, to = as_isoweek(NA)),
+                            reference_rebin(shuffled$region, start, start + 6, shuffled$cases, 1L))
+  }
 
   data <- data.frame(week = as_epiweek(c("2024-W01", NA, "2024-W03", NA, "2024-W05")),
                      n = c(7L, 3L, NA, 4L, 14L))

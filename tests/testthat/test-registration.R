@@ -13,7 +13,7 @@ test_that("the routines are registered with their argument counts, the four core
                              week_season_part = 4L, week_season_codes = 3L, make_season_weeks = 6L,
                              move_to_season = 6L,
                              days_of_week_numbers = 4L, count_week_conventions = 5L,
-                             read_week_numbers = 1L, rebin_counts = 9L))
+                             read_week_numbers = 1L, rebin_counts = 10L, group_ids = 1L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })
