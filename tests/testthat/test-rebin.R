@@ -172,6 +172,21 @@ test_that("groups are kept apart by their values, whatever they hold", {
   got <- rebin_weeks(data, week, n, a, to = as_isoweek(NA))
   expect_identical(got$a, factor(c("x", "x", NA, NA), levels = c("x", "w")))
   expect_identical(got$n, c(70, 70, 7, 7))
+  # Values are groups as match() sees them: one text in two encodings, 0
+  # and -0 are one group each; NA and NaN two.
+  e <- "\u00e9"
+  data <- data.frame(text = c(enc2utf8(e), iconv(e, "UTF-8", "latin1"), "b", "b"),
+                     number = c(0, -0, NA, NaN), week = rep(as_isoweek("2024-W01"), 4), n = 1:4,
+                     stringsAsFactors = FALSE)
+  got <- rebin_weeks(data, week, n, text, to = as_isoweek(NA))
+  expect_identical(got$n, c(3, 7)[order(c(e, "b"), method = "radix")])
+  expect_length(unique(got$text), 2)
+  got <- rebin_weeks(data, week, n, number, to = as_isoweek(NA))
+  expect_identical(got$n, c(3, 3, 4))
+  # Counts already in the kind asked for add up per group and week.
+  got <- rebin_weeks(data, week, n, to = as_isoweek(NA))
+  expect_identical(got$n, 10)
+  expect_identical(got$days_covered, 7L)
 })
 
 test_that("row order does not matter; missing weeks and counts are kept apart", {
