@@ -82,7 +82,7 @@ week_convention <- function(date, year = NULL, week = NULL, label = NULL, min_sh
     abort_argument(sprintf("`min_share` must be a number above 0 and at most 1, not %s.",
                            describe_value(min_share)), "min_share")
   }
-  n <- do.call(check_recycle, stats::setNames(list(days, numbers$year, numbers$week),
+  n <- do.call(check_recycle, stats::setNames(c(list(days), numbers[c("year", "week")][seq_along(numbers$args)]),
                                               c("date", numbers$args)))
   days <- rep_len(days, n)
   year <- rep_len(numbers$year, n)

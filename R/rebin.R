@@ -13,9 +13,11 @@
 #' A count is spread evenly over its days, unless `profile` gives each
 #' weekday a weight: counts that come mostly on weekdays (the day a case is
 #' reported, say) are then spread mostly to weekdays. A profile from the
-#' daily data of another year or place: `table(weekdays(report_date))`, or
-#' the counts per weekday in any order, named by weekday. Days whose weights
-#' are all 0 take an even share of their period's count.
+#' daily data of another year or place: the counts per weekday named by
+#' weekday in English, in any order, such as `table(weekdays(report_date))`
+#' in an English locale; a weekday the names leave out (no reports on
+#' Sundays) weighs 0. Days whose weights are all 0 take an even share of
+#' their period's count.
 #'
 #' The counts of each group add up to the same total as before. With
 #' `whole = TRUE` the counts stay whole numbers and keep each group's total
@@ -52,16 +54,18 @@
 #' @param to The kind of week to move the counts to: a week vector of that
 #'   kind, such as `as_epiweek(NA)`, `as_isoweek(NA)` or
 #'   `as_yearweek(NA, firstday = "Sat")`.
-#' @param profile `NULL` to spread each count evenly over its days, or seven
-#'   weights (numbers, at least 0, not all 0) of the weekdays: Monday first,
-#'   or named by weekday (`"Monday"` or `"Mon"`, in any case) in any order.
+#' @param profile `NULL` to spread each count evenly over its days, or
+#'   weights of the weekdays (numbers, at least 0, not all 0): seven, Monday
+#'   first, or named by weekday (`"Monday"` or `"Mon"`, in any case) in any
+#'   order, the weekdays not named weighing 0.
 #' @param whole `TRUE` to keep whole counts whole, each group's total kept
 #'   exactly; the counts must then be whole numbers.
 #' @return A data frame of the class of `data` (grouped the same way), a row
 #'   per group and target week, sorted by group and week: the group columns,
-#'   the week column (named as `week`, or `week` for two date columns) of
-#'   the kind of `to`, the count column (named as `n`; integer when it was
-#'   and `whole = TRUE`, otherwise double), and `days_covered`, 1 to 7, the
+#'   the weeks, of the kind of `to` (in the column `week` names, or in
+#'   `week` when it names two columns of days), the counts (in the column
+#'   `n` names; integer when they were and `whole = TRUE`, otherwise
+#'   double), and `days_covered`, 1 to 7, the
 #'   days of the week that source periods cover (`NA` in the row of missing
 #'   weeks). Errors of class `kivund_error_argument` name the argument or
 #'   the first row at fault.
@@ -186,18 +190,19 @@ source_periods <- function(data, period) {
   list(first = days[[1L]], last = days[[2L]], firstday = 0L)
 }
 
-# Seven weights of the weekdays, Monday first, or NULL.
+# Seven weights of the weekdays, Monday first, or NULL. Named weights may
+# leave weekdays out, which then weigh 0.
 check_profile <- function(profile) {
   if (is.null(profile)) return(NULL)
   weights <- if (is.numeric(profile) && !is.list(profile)) as.double(unclass(profile))
   named <- names(profile)
-  ok <- length(weights) == 7L && !anyNA(weights) && all(is.finite(weights)) && all(weights >= 0) &&
-    sum(weights) > 0
+  ok <- length(weights) >= 1L && length(weights) <= 7L && !anyNA(weights) && all(is.finite(weights)) &&
+    all(weights >= 0) && sum(weights) > 0 && (length(weights) == 7L || !is.null(named))
   if (ok && !is.null(named)) {
     day <- match(tolower(named), weekday_names)
     day[is.na(day)] <- match(tolower(named[is.na(day)]), weekday_abbreviations)
     ok <- !anyNA(day) && !anyDuplicated(day)
-    if (ok) weights <- weights[order(day)]
+    if (ok) weights <- replace(numeric(7L), day, weights)
   }
   if (!ok) {
     abort_argument(

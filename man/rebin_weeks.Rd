@@ -25,9 +25,10 @@ values, column by column.}
 kind, such as \code{as_epiweek(NA)}, \code{as_isoweek(NA)} or
 \code{as_yearweek(NA, firstday = "Sat")}.}
 
-\item{profile}{\code{NULL} to spread each count evenly over its days, or seven
-weights (numbers, at least 0, not all 0) of the weekdays: Monday first,
-or named by weekday (\code{"Monday"} or \code{"Mon"}, in any case) in any order.}
+\item{profile}{\code{NULL} to spread each count evenly over its days, or
+weights of the weekdays (numbers, at least 0, not all 0): seven, Monday
+first, or named by weekday (\code{"Monday"} or \code{"Mon"}, in any case) in any
+order, the weekdays not named weighing 0.}
 
 \item{whole}{\code{TRUE} to keep whole counts whole, each group's total kept
 exactly; the counts must then be whole numbers.}
@@ -35,9 +36,10 @@ exactly; the counts must then be whole numbers.}
 \value{
 A data frame of the class of \code{data} (grouped the same way), a row
 per group and target week, sorted by group and week: the group columns,
-the week column (named as \code{week}, or \code{week} for two date columns) of
-the kind of \code{to}, the count column (named as \code{n}; integer when it was
-and \code{whole = TRUE}, otherwise double), and \code{days_covered}, 1 to 7, the
+the weeks, of the kind of \code{to} (in the column \code{week} names, or in
+\code{week} when it names two columns of days), the counts (in the column
+\code{n} names; integer when they were and \code{whole = TRUE}, otherwise
+double), and \code{days_covered}, 1 to 7, the
 days of the week that source periods cover (\code{NA} in the row of missing
 weeks). Errors of class \code{kivund_error_argument} name the argument or
 the first row at fault.
@@ -57,9 +59,11 @@ and counts over other runs of days, such as the short weeks of Excel's
 A count is spread evenly over its days, unless \code{profile} gives each
 weekday a weight: counts that come mostly on weekdays (the day a case is
 reported, say) are then spread mostly to weekdays. A profile from the
-daily data of another year or place: \code{table(weekdays(report_date))}, or
-the counts per weekday in any order, named by weekday. Days whose weights
-are all 0 take an even share of their period's count.
+daily data of another year or place: the counts per weekday named by
+weekday in English, in any order, such as \code{table(weekdays(report_date))}
+in an English locale; a weekday the names leave out (no reports on
+Sundays) weighs 0. Days whose weights are all 0 take an even share of
+their period's count.
 
 The counts of each group add up to the same total as before. With
 \code{whole = TRUE} the counts stay whole numbers and keep each group's total

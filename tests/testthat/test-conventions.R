@@ -207,6 +207,7 @@ test_that("week_convention() refuses what it can't read, by class", {
     list(quote(week_convention(d, 2021, 22, min_share = 0)), "kivund_error_argument"),
     list(quote(week_convention(as.Date(NA), 2021, 22)), "kivund_error_argument"),
     list(quote(week_convention(c(d, d), 2021:2023, 22)), "kivund_error_recycle"),
+    list(quote(week_convention(c(d, d), label = c("2021-W22", "2021-W22", "2021-W23"))), "kivund_error_recycle"),
     list(quote(week_convention(d, 2021, 80)), "kivund_error_no_convention")
   )
   for (case in cases) {

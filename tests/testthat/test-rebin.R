@@ -113,9 +113,11 @@ test_that("runs of days, with a weekday profile, move as the reference says", {
   # The same profile Monday first, unnamed; a table of weekday names.
   expect_identical(rebin_weeks(data, c("from", "to"), cases, site, to = as_isoweek(NA),
                                profile = c(5, 4, 4, 3, 3, 0, 0)), got)
-  days <- as.Date("2024-01-01") + rep(0:6, c(5, 4, 4, 3, 3, 0, 0))
+  # A table of reports by weekday, in which weekdays without reports are
+  # missing (names as weekdays() gives them in an English locale).
+  reports <- rep(c("Monday", "Tuesday", "Wednesday", "Thursday", "Friday"), c(5, 4, 4, 3, 3))
   expect_identical(rebin_weeks(data, c(from, to), cases, site, to = as_isoweek(NA),
-                               profile = table(factor(weekdays(days), weekdays(as.Date("2024-01-01") + 0:6)))),
+                               profile = table(reports)),
                    got)
   # A one-day period on a Sunday, which the profile gives no weight, still
   # keeps its count.
