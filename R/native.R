@@ -175,9 +175,10 @@ native_read_week_numbers <- function(label) checked(.Call(C_read_week_numbers, l
 # `group` codes 1..`group_count`; from week indices of `source_firstday`
 # (`last` NULL), or from first and last days (`source_firstday` 0). NULL
 # when the rows need an `order` (by group, then first day) that was not
-# given; otherwise list(value = list(group, week, n, days), position,
+# given; otherwise list(value = list(per_group, week, n, days), position,
 # problem), `problem` one of rebin_problems at the row `position` when a row
-# can't be moved.
+# can't be moved. The cells come sorted by group, `per_group` of each; `n`
+# is integer where `count` is, `whole` is TRUE and every cell fits.
 rebin_problems <- c("reversed", "half_missing", "infinite", "not_whole", "out_of_range")
 
 native_rebin_counts <- function(group, group_count, first, last, source_firstday, count, profile,

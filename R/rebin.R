@@ -131,13 +131,8 @@ rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
   if (moved$position > 0) abort_unmovable(moved$position, moved$problem, period, count_col, data)
   cells <- moved$value
   # The cells come sorted by group: each group's values repeated.
-  per_group <- tabulate(cells$group, length(key$rows))
-  out <- lapply(by, function(column) rep(data[[column]][key$rows], per_group))
-  n_out <- cells$n
-  if (whole && is.integer(data[[count_col]]) && all(abs(n_out) <= .Machine$integer.max, na.rm = TRUE)) {
-    n_out <- as.integer(n_out)
-  }
-  out <- c(out, list(new_weeks(cells$week, to[0]), n_out, cells$days))
+  out <- lapply(by, function(column) rep(data[[column]][key$rows], cells$per_group))
+  out <- c(out, list(new_weeks(cells$week, to[0]), cells$n, cells$days))
   names(out) <- out_names
   out <- structure(out, class = "data.frame", row.names = .set_row_names(length(cells$week)))
   restore_frame(out, data, by)

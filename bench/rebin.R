@@ -8,9 +8,10 @@
 # by default: 10 million rows), one row per group and week, moved to MMWR
 # weeks; the same rows summed by dplyr per group and week (each row its own
 # group there, so the sum is the copy) and per group alone. The rows come in
-# order of group and week, as counts usually do, and then shuffled, which
-# rebin_weeks() sorts first. Each job runs ROUNDS times in a fresh random
-# order each round; the tables give the medians and the ratios to dplyr.
+# order of group and week, as counted counts do; in order of week and group,
+# as a table by date does; and shuffled. Each job runs ROUNDS times in a
+# fresh random order each round; the tables give the medians and the ratios
+# to dplyr.
 # With a fourth argument "cpu", times are the processor time of R's
 # process rather than the time on the clock.
 
@@ -31,20 +32,23 @@ counts <- data.frame(
   week = rep(as_isoweek("1900-W01") + seq_len(weeks) - 1L, times = groups),
   n = rpois(groups * weeks, 20)
 )
+by_week <- counts[order(counts$week, counts$region), ]
 shuffled <- counts[sample.int(nrow(counts)), ]
 tbl <- tibble::as_tibble(counts)
+tbl_by_week <- tibble::as_tibble(by_week)
 tbl_shuffled <- tibble::as_tibble(shuffled)
 # dplyr groups by the week's bare index: counting weeks the usual way.
 tbl$index <- as.vector(unclass(tbl$week))
-tbl_shuffled$index <- as.vector(unclass(tbl_shuffled$week))
 to <- as_epiweek(NA)
 
 fns <- list(
   rebin_sorted = function() rebin_weeks(counts, week, n, region, to = to),
   rebin_sorted_whole = function() rebin_weeks(counts, week, n, region, to = to, whole = TRUE),
+  rebin_by_week = function() rebin_weeks(by_week, week, n, region, to = to),
   rebin_shuffled = function() rebin_weeks(shuffled, week, n, region, to = to),
   dplyr_group_week = function() summarise(group_by(tbl, region, index), n = sum(n), .groups = "drop"),
   dplyr_group = function() summarise(group_by(tbl, region), n = sum(n)),
+  dplyr_group_by_week = function() summarise(group_by(tbl_by_week, region), n = sum(n)),
   dplyr_group_shuffled = function() summarise(group_by(tbl_shuffled, region), n = sum(n))
 )
 medians <- time_rounds(fns, rounds, cpu)
@@ -54,14 +58,16 @@ cat(sprintf("\n%d groups x %d weeks = %.0f rows, median %s of %d rounds, R %s, d
 cat(sprintf("%-22s %9s\n", "job", "seconds"))
 for (f in names(medians)) cat(sprintf("%-22s %9.2f\n", f, medians[[f]]))
 ratio <- function(a, b) medians[[a]] / medians[[b]]
-cat("\nratio                                            value target\n")
-cat(sprintf("%-48s %5.2f %s\n", c(
-  "rebin_weeks(), sorted / group_by(region) summarise",
+cat(sprintf("\n%-58s %5s %s\n", "ratio", "value", "target"))
+cat(sprintf("%-58s %5.2f %s\n", c(
+  "rebin_weeks(), by region and week / group_by(region, week)",
+  "rebin_weeks(), by region and week / group_by(region)",
   "rebin_weeks(whole = TRUE) / group_by(region)",
-  "rebin_weeks(), shuffled / group_by(region), shuffled",
-  "rebin_weeks(), sorted / group_by(region, week)"),
-  c(ratio("rebin_sorted", "dplyr_group"), ratio("rebin_sorted_whole", "dplyr_group"),
-    ratio("rebin_shuffled", "dplyr_group_shuffled"), ratio("rebin_sorted", "dplyr_group_week")),
+  "rebin_weeks(), by week and region / group_by(region)",
+  "rebin_weeks(), shuffled / group_by(region)"),
+  c(ratio("rebin_sorted", "dplyr_group_week"), ratio("rebin_sorted", "dplyr_group"),
+    ratio("rebin_sorted_whole", "dplyr_group"), ratio("rebin_by_week", "dplyr_group_by_week"),
+    ratio("rebin_shuffled", "dplyr_group_shuffled")),
   "<= 3"), sep = "")
 
 # week_convention() on a million rows of %U week numbers: every convention

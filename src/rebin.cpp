@@ -217,6 +217,20 @@ survey_result survey_rows(const rebin_input &in, int *lowest, int *highest) {
   return out;
 }
 
+// floor() and the nearest whole number of a finite double, inlined (x86-64
+// calls the library for floor() by default): beyond 2^52 every double is
+// whole.
+inline double floor_of(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return v;
+  const double toward_zero = static_cast<double>(static_cast<int64_t>(v));
+  return toward_zero > v ? toward_zero - 1 : toward_zero;
+}
+
+inline double nearest_whole(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return v;
+  return floor_of(v + 0.5);
+}
+
 // Whole numbers for values[0..k) that keep their sum `total` whole: each
 // value's floor, and one more for the `total - sum of floors` values with
 // the largest remainders; of equal remainders (to 1e-9), the earlier week.
@@ -224,16 +238,16 @@ survey_result survey_rows(const rebin_input &in, int *lowest, int *highest) {
 // values stay NA. `keys` has room for k.
 void round_keeping_total(double *values, R_xlen_t k, double total, double *keys) {
   auto snapped = [](double v) {
-    const double whole = std::nearbyint(v);
+    const double whole = nearest_whole(v);
     return std::fabs(v - whole) <= 1e-9 * std::max(1.0, std::fabs(v)) ? whole : v;
   };
-  auto key_of = [](double v) { return std::nearbyint((v - std::floor(v)) * 1e9); };
+  auto key_of = [](double v) { return nearest_whole((v - floor_of(v)) * 1e9); };
   double floors = 0;
   R_xlen_t known = 0;
   for (R_xlen_t j = 0; j < k; ++j) {
     if (std::isnan(values[j])) continue;
     values[j] = snapped(values[j]);
-    floors += std::floor(values[j]);
+    floors += floor_of(values[j]);
     keys[known++] = key_of(values[j]);
   }
   double units = total - floors;
@@ -251,7 +265,7 @@ void round_keeping_total(double *values, R_xlen_t k, double total, double *keys)
   for (R_xlen_t j = 0; j < k; ++j) {
     if (std::isnan(values[j])) continue;
     const double key = key_of(values[j]);
-    double value = std::floor(values[j]);
+    double value = floor_of(values[j]);
     if (key > threshold || (key == threshold && ties > 0)) {
       if (key == threshold) --ties;
       value += 1;
@@ -262,7 +276,7 @@ void round_keeping_total(double *values, R_xlen_t k, double total, double *keys)
 
 // The result columns.
 struct rebin_output {
-  int *group;
+  int *per_group;  // how many cells each group has, its missing week included
   int *week;
   double *n;
   int *days;
@@ -318,7 +332,7 @@ R_xlen_t close_group(const rebin_output &out, int g, R_xlen_t begin, R_xlen_t en
     round_keeping_total(out.n + begin, end - begin, total, out.keys);
   }
   if (!tally.missing_period) return end;
-  out.group[end] = g;
+  ++out.per_group[g - 1];
   out.week[end] = NA_INTEGER;
   out.n[end] = tally.missing_sum;
   out.days[end] = NA_INTEGER;
@@ -355,7 +369,7 @@ void fill_in_order(const rebin_input &in, const rebin_output &out) {
     }
     const int64_t new_week = last_cell_week == INT64_MIN ? first_week : std::max(first_week, last_cell_week + 1);
     for (int64_t w = new_week; w <= last_week; ++w) {
-      out.group[pos] = group;
+      ++out.per_group[group - 1];
       out.week[pos] = static_cast<int>(w);
       out.n[pos] = 0;
       out.days[pos] = 0;
@@ -442,7 +456,7 @@ void fill_from_spans(const rebin_input &in, const span_cells &spans, const int *
       for (int64_t w = spans.lowest[g]; w <= highest[g]; ++w) {
         const R_xlen_t c = spans.at(g, w);
         if (spans.covered(c) == 0) continue;
-        out.group[pos] = g + 1;
+        ++out.per_group[g];
         out.week[pos] = static_cast<int>(w);
         out.n[pos] = *spans.count(c);
         out.days[pos] = bits_set(spans.covered(c));
@@ -451,6 +465,17 @@ void fill_from_spans(const rebin_input &in, const span_cells &spans, const int *
     }
     pos = close_group(out, g + 1, begin, pos, spans.tallies[g]);
   }
+}
+
+// Whole numbers within the integer range (NA aside), and their copy.
+bool fit_integers(const double *values, R_xlen_t n) {
+  for (R_xlen_t i = 0; i < n; ++i)
+    if (!std::isnan(values[i]) && !(std::fabs(values[i]) <= INT_MAX)) return false;
+  return true;
+}
+
+void copy_integers(const double *values, int *out, R_xlen_t n) {
+  for (R_xlen_t i = 0; i < n; ++i) out[i] = std::isnan(values[i]) ? NA_INTEGER : static_cast<int>(values[i]);
 }
 
 }  // namespace
@@ -564,11 +589,12 @@ SEXP rebin_counts(SEXP group, SEXP group_count, SEXP from, SEXP to, SEXP source_
     kivund::count_span_cells(in, span, highest, &cells, &longest);
   }
 
-  const char *columns[] = {"group", "week", "n", "days", ""};
+  const char *columns[] = {"per_group", "week", "n", "days", ""};
   SEXP value = Rf_mkNamed(VECSXP, columns);
   SET_VECTOR_ELT(result, 0, value);
-  SEXP out_group = Rf_allocVector(INTSXP, cells);
-  SET_VECTOR_ELT(value, 0, out_group);
+  SEXP out_per_group = Rf_allocVector(INTSXP, groups_count);
+  SET_VECTOR_ELT(value, 0, out_per_group);
+  std::fill(INTEGER(out_per_group), INTEGER(out_per_group) + groups_count, 0);
   SEXP out_week = Rf_allocVector(INTSXP, cells);
   SET_VECTOR_ELT(value, 1, out_week);
   SEXP out_n = Rf_allocVector(REALSXP, cells);
@@ -576,12 +602,18 @@ SEXP rebin_counts(SEXP group, SEXP group_count, SEXP from, SEXP to, SEXP source_
   SEXP out_days = Rf_allocVector(INTSXP, cells);
   SET_VECTOR_ELT(value, 3, out_days);
   SEXP keys = PROTECT(Rf_allocVector(REALSXP, whole_counts ? longest : 0));
-  const kivund::rebin_output out = {INTEGER(out_group), INTEGER(out_week), REAL(out_n),
+  const kivund::rebin_output out = {INTEGER(out_per_group), INTEGER(out_week), REAL(out_n),
                                     INTEGER(out_days), REAL(keys), whole_counts};
   if (spans)
     kivund::fill_from_spans(in, span, highest, out);
   else
     kivund::fill_in_order(in, out);
+  // Whole integer counts stay integers, where every cell fits.
+  if (whole_counts && TYPEOF(count) == INTSXP && kivund::fit_integers(out.n, cells)) {
+    SEXP integers = Rf_allocVector(INTSXP, cells);
+    SET_VECTOR_ELT(value, 2, integers);
+    kivund::copy_integers(REAL(out_n), INTEGER(integers), cells);
+  }
   UNPROTECT(7);
   return result;
 }
