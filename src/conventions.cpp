@@ -44,25 +44,34 @@ convention_table checked_conventions(SEXP systems, SEXP firstdays) {
   return {s, f, count};
 }
 
-// Reads year and number i; returns a problem for a value that is not a
-// whole number. *known is false when either is NA; *in_range false when
-// either lies beyond every numbering.
-problem read_year_number(const whole_number_reader &years, const whole_number_reader &numbers,
-                         R_xlen_t i, int64_t *year, int64_t *number, bool *known, bool *in_range) {
+// Year and week number i, read: `why` names a value that is not a whole
+// number; `known` is false when either is NA, `in_range` false when either
+// lies beyond every numbering.
+struct year_number {
+  problem why = problem::none;
+  int64_t year = 0;
+  int64_t number = 0;
+  bool known = false;
+  bool in_range = true;
+};
+
+year_number read_year_number(const whole_number_reader &years, const whole_number_reader &numbers,
+                             R_xlen_t i) {
+  year_number out;
   bool year_missing = false, number_missing = false;
-  problem year_problem = years.read(i, year_limit, year, &year_missing);
-  problem number_problem = numbers.read(i, number_limit, number, &number_missing);
-  *in_range = true;
+  problem year_problem = years.read(i, year_limit, &out.year, &year_missing);
+  problem number_problem = numbers.read(i, number_limit, &out.number, &number_missing);
   if (year_problem == problem::out_of_range) {
     year_problem = problem::none;
-    *in_range = false;
+    out.in_range = false;
   }
   if (number_problem == problem::out_of_range) {
     number_problem = problem::none;
-    *in_range = false;
+    out.in_range = false;
   }
-  *known = !year_missing && !number_missing;
-  return year_problem != problem::none ? year_problem : number_problem;
+  out.known = !year_missing && !number_missing;
+  out.why = year_problem != problem::none ? year_problem : number_problem;
+  return out;
 }
 
 inline int day_or_na(int64_t day) {
@@ -126,17 +135,15 @@ SEXP days_of_week_numbers(SEXP year, SEXP number, SEXP system, SEXP firstday) {
   R_xlen_t bad = 0;
   kivund::problem why = kivund::problem::none;
   for (R_xlen_t i = 0; i < n; ++i) {
-    int64_t y = 0, w = 0;
-    bool known = false, in_range = false;
-    why = kivund::read_year_number(years, numbers, i, &y, &w, &known, &in_range);
-    if (why != kivund::problem::none) {
+    const kivund::year_number row = kivund::read_year_number(years, numbers, i);
+    if ((why = row.why) != kivund::problem::none) {
       bad = i + 1;
       break;
     }
     first[i] = last[i] = NA_INTEGER;
-    if (!known || !in_range) continue;
+    if (!row.known || !row.in_range) continue;
     const kivund::day_span span =
-        kivund::week_number_days(numbering, kivund::bounds_of_year(y), w, f);
+        kivund::week_number_days(numbering, kivund::bounds_of_year(row.year), row.number, f);
     if (span.empty()) continue;
     first[i] = kivund::day_or_na(span.first);
     last[i] = kivund::day_or_na(span.last);
@@ -170,24 +177,22 @@ SEXP count_week_conventions(SEXP date, SEXP year, SEXP number, SEXP systems, SEX
   R_xlen_t unmatched_count = 0, known_count = 0, bad = 0;
   kivund::problem why = kivund::problem::none;
   for (R_xlen_t i = 0; i < n; ++i) {
-    int64_t y = 0, w = 0;
-    bool known = false, in_range = false;
-    why = kivund::read_year_number(years, numbers, i, &y, &w, &known, &in_range);
-    if (why != kivund::problem::none) {
+    const kivund::year_number row = kivund::read_year_number(years, numbers, i);
+    if ((why = row.why) != kivund::problem::none) {
       bad = i + 1;
       break;
     }
     double day_value = 0;
-    if (!known || !kivund::read_day(dates, i, &day_value)) continue;
+    if (!row.known || !kivund::read_day(dates, i, &day_value)) continue;
     ++known_count;
     bool any = false;
     // Days beyond the years any week number can name match none.
-    if (in_range && std::fabs(day_value) < 4e10) {
+    if (row.in_range && std::fabs(day_value) < 4e10) {
       const int64_t day = static_cast<int64_t>(day_value);
-      const kivund::year_bounds bounds = kivund::bounds_of_year(y);
+      const kivund::year_bounds bounds = kivund::bounds_of_year(row.year);
       for (R_xlen_t c = 0; c < table.count; ++c) {
         const kivund::day_span span = kivund::week_number_days(
-            static_cast<kivund::numbering>(table.systems[c]), bounds, w, table.firstdays[c]);
+            static_cast<kivund::numbering>(table.systems[c]), bounds, row.number, table.firstdays[c]);
         if (day < span.first || day > span.last) continue;
         any = true;
         ++agree[c];
