@@ -89,7 +89,7 @@ keep their own total, rounded. Rows of one group and week add up, as in
 }
 \examples{
 iso <- data.frame(week = as_isoweek(c("2024-W01", "2024-W02", "2024-W03")),
-                  n = c(7, 14, 7))
+                  n = c(10, 3, 5))
 rebin_weeks(iso, week, n, to = as_epiweek(NA))
 rebin_weeks(iso, week, n, to = as_epiweek(NA), whole = TRUE)
 

@@ -50,9 +50,12 @@ The whole-week systems are there so that every convention
 \examples{
 # WEEKNUM() of 2021-12-31 and of 2022-01-01 (a Saturday): weeks 53 and 1
 week_number_days(c(2021, 2022), c(53, 1), "weeknum_sunday")
-# format(as.Date("2023-01-01"), "\%U") is "01": 2023 starts on a Sunday
-week_number_days(2023, 0:2, "\%U")
+# format(as.Date("2023-01-01"), "\%U") is "01": 2023 starts on a Sunday,
+# and has no week 0
+week_number_days(2023, 1:2, "\%U")
 try(week_number_days(2023, 0, "\%U"))
+# \%W's week 0 of 2023 is its first day, a Sunday
+week_number_days(2023, 0:1, "\%W")
 }
 \seealso{
 \code{\link[=week_convention]{week_convention()}} to find which system a column follows;
