@@ -196,7 +196,7 @@ convention_table <- function(counts) {
 # "row 17: 2021-01-04 in week 54 of 2021, a week no convention has" for
 # the first few rows no convention agrees with.
 explain_unmatched <- function(unmatched, rows, limit = 5L) {
-  shown <- utils::head(unmatched, limit)
+  shown <- unmatched[seq_len(min(limit, length(unmatched)))]
   vapply(shown, function(position) {
     year <- rows$year[[position]]
     week <- rows$week[[position]]
@@ -235,7 +235,7 @@ abort_no_convention <- function(nearest, unmatched, known, rows, min_share) {
                                         paste(explain_unmatched(unmatched, rows, 3L), collapse = "; ")))
   }
   if (nrow(nearest)) {
-    top <- utils::head(nearest, 3L)
+    top <- nearest[seq_len(min(3L, nrow(nearest))), , drop = FALSE]
     problems <- c(problems, i = sprintf("Nearest: %s.", paste(sprintf("%s agree with %s", top$convention,
                                                                      rows_text(top$rows)), collapse = "; ")))
     if (length(unmatched) < known && nrow(nearest) > 1L && top$rows[[1L]] + length(unmatched) < known) {
