@@ -152,3 +152,45 @@ native_move_to_season <- function(indices, firstday, start, target, relative, we
 native_week_days_covered <- function(indices, firstday, from, to) {
   .Call(C_week_days_covered, indices, firstday, from, to)
 }
+
+# The first and last day (day numbers, NA where the numbering has no such
+# week) of week `week` of `year` in `numbering` (0 grid, 1 Excel's WEEKNUM,
+# 2 strftime's %U/%W) on the weeks that start on `firstday`.
+native_days_of_week_numbers <- function(year, week, numbering, firstday) {
+  checked(.Call(C_days_of_week_numbers, year, week, numbering, firstday))
+}
+
+# For each convention (numberings and firstdays, parallel), the rows it
+# agrees with, and of those the rows on its weeks' first and last days (a
+# matrix); the rows with a date, year and week; the rows no convention
+# agrees with.
+native_count_conventions <- function(days, year, week, numberings, firstdays) {
+  checked(.Call(C_count_week_conventions, days, year, week, numberings, firstdays))
+}
+
+# list(year, week) of "2024-W03"-like labels.
+native_read_week_numbers <- function(label) checked(.Call(C_read_week_numbers, label))
+
+# Counts moved to the weeks of `target_firstday`, per (group, week):
+# `group` codes 1..`group_count`; from week indices of `source_firstday`
+# (`last` NULL), or from first and last days (`source_firstday` 0). NULL
+# when the rows need an `order` (by group, then first day) that was not
+# given; otherwise list(value = list(per_group, week, n, days), position,
+# problem), `problem` one of rebin_problems at the row `position` when a row
+# can't be moved. The cells come sorted by group, `per_group` of each; `n`
+# is integer where `count` is, `whole` is TRUE and every cell fits.
+rebin_problems <- c("reversed", "half_missing", "infinite", "not_whole", "out_of_range")
+
+native_rebin_counts <- function(group, group_count, first, last, source_firstday, count, profile,
+                                target_firstday, whole, order = NULL) {
+  result <- .Call(C_rebin_counts, group, group_count, first, last, source_firstday, count, profile,
+                  target_firstday, whole, order)
+  if (!result$sorted) return(NULL)
+  list(value = result$value, position = result$position,
+       problem = if (result$problem > 0L) rebin_problems[[result$problem]] else NA_character_)
+}
+
+# list(code, rows): each row's group among the values of a list of columns
+# (integer, logical, double or text, compared as stored), groups numbered
+# as they first appear, and each group's first row.
+native_group_ids <- function(columns) .Call(C_group_ids, columns)

@@ -34,6 +34,11 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(week_season_codes, 3),
     CALL_ROUTINE(make_season_weeks, 6),
     CALL_ROUTINE(move_to_season, 6),
+    CALL_ROUTINE(days_of_week_numbers, 4),
+    CALL_ROUTINE(count_week_conventions, 5),
+    CALL_ROUTINE(read_week_numbers, 1),
+    CALL_ROUTINE(rebin_counts, 10),
+    CALL_ROUTINE(group_ids, 1),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

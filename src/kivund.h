@@ -87,6 +87,23 @@ attribute_visible SEXP zoned_midnights(SEXP days, SEXP zone);
 // Weeks of the dates in the fields of a POSIXlt.
 attribute_visible SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday);
 
+// Week numbers of other software (conventions.cpp): the days a year and
+// week number name in a numbering, which conventions agree with dates and
+// week numbers, and year and week number read from labels.
+attribute_visible SEXP days_of_week_numbers(SEXP year, SEXP number, SEXP system, SEXP firstday);
+attribute_visible SEXP count_week_conventions(SEXP date, SEXP year, SEXP number, SEXP systems,
+                                              SEXP firstdays);
+attribute_visible SEXP read_week_numbers(SEXP label);
+
+// Counts moved from their weeks or runs of days to the weeks of another
+// grid, by group (rebin.cpp).
+attribute_visible SEXP rebin_counts(SEXP group, SEXP group_count, SEXP from, SEXP to,
+                                    SEXP source_firstday, SEXP count, SEXP profile,
+                                    SEXP target_firstday, SEXP whole, SEXP order);
+// Rows numbered by the group of their values in a list of columns
+// (group_ids.cpp).
+attribute_visible SEXP group_ids(SEXP columns);
+
 }
 
 #endif

@@ -18,6 +18,15 @@ test_that("each routine keeps what it allocates protected", {
   make_years <- c(2020, NA)
   midnights <- c(1, NA, 19000)
   fields <- list(c(1L, 40L, NA), c(0L, -1L, 1L), c(70L, 120L, 0L))
+  convention_days <- c(18628, 18993, NA)
+  convention_years <- c(2021, 2022, 2022)
+  convention_weeks <- c(1, 54, 1)
+  labels <- c("2021-W01", NA, "202153")
+  rebin_groups <- c(2L, 1L, 2L, 1L)
+  rebin_weeks <- c(2818L, 2818L, NA, 2830L)
+  rebin_counts <- c(7, 3, 1, NA)
+  profile <- c(1, 1, 1, 1, 1, 0.5, 0)
+  many_groups <- list(c(1:600, 1:600), rep(c("a", "b"), 600))
   calls <- list(
     function() .Call(C_as_grouped_week_from_date, days, "kivund_isoweek", 1L),
     function() .Call(C_as_grouped_week_from_date, days, "kivund_yearweek", 3L),
@@ -36,7 +45,18 @@ test_that("each routine keeps what it allocates protected", {
     function() .Call(C_utc_day_span, seconds),
     function() .Call(C_group_zoned_seconds, seconds, zone, 1L),
     function() .Call(C_zoned_midnights, midnights, zone),
-    function() .Call(C_group_posixlt_dates, fields[[1]], fields[[2]], fields[[3]], 7L)
+    function() .Call(C_group_posixlt_dates, fields[[1]], fields[[2]], fields[[3]], 7L),
+    function() .Call(C_days_of_week_numbers, convention_years, convention_weeks, 1L, 7L),
+    function() .Call(C_count_week_conventions, convention_days, convention_years, convention_weeks,
+                     c(0L, 1L, 2L), c(1L, 7L, 1L)),
+    function() .Call(C_read_week_numbers, labels),
+    function() .Call(C_rebin_counts, rebin_groups, 2L, rebin_weeks, NULL, 1L, rebin_counts, NULL, 7L,
+                     TRUE, NULL),
+    function() .Call(C_rebin_counts, rebin_groups, 2L, rebin_weeks, NULL, 1L, rebin_counts, profile, 7L,
+                     TRUE, c(2L, 4L, 1L, 3L)),
+    function() .Call(C_rebin_counts, rep(1L, 3), 1L, days, days + 3, 0L, c(1, 2, 3), NULL, 3L,
+                     FALSE, NULL),
+    function() .Call(C_group_ids, many_groups)
   )
   expected <- lapply(calls, function(call) call())
   tortured <- function(call) {
