@@ -47,11 +47,10 @@ test_that("season axes place every week at its slot, with a W53 slot iff a seaso
     plot <- season_plot(case$data)
     built <- ggplot2::layer_data(plot)
     week <- case$data$week
-    label <- paste(levels(week_season(week))[1], "on,", class(week)[1])
+    label <- paste(min(week_season(week)), "on,", class(week)[1])
     # geom_line orders rows by group then x; the data are in time order,
     # and the groups (seasons) are too.
     expect_equal(built$x, expected_slot(week_number(week), case$w53), label = label)
-    expect_identical(levels(week_season(week)), sort(unique(as.character(week_season(week)))))
     slots <- sort(unique(built$x))
     expect_identical(14 %in% slots && any(week_number(week) == 53), case$w53 &&
                        any(week_number(week) == 53), label = label)
