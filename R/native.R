@@ -152,3 +152,16 @@ native_move_to_season <- function(indices, firstday, start, target, relative, we
 native_week_days_covered <- function(indices, firstday, from, to) {
   .Call(C_week_days_covered, indices, firstday, from, to)
 }
+
+# The (series, week) pairs a weekly table lacks: every week from `first` to
+# `last` (week indices) for every series 1..`count`, less those the rows
+# hold. list(series, weeks), by series, then week.
+native_missing_series_weeks <- function(series, weeks, count, first, last) {
+  .Call(C_missing_series_weeks, series, weeks, count, first, last)
+}
+
+# A matrix of one row per row of `values` (a double matrix): n, mean,
+# median, min, max and the quantiles at `probs`, NA left out.
+native_row_summaries <- function(values, probs) {
+  .Call(C_row_summaries, values, as.double(nrow(values)), probs)
+}

@@ -34,6 +34,8 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(week_season_codes, 3),
     CALL_ROUTINE(make_season_weeks, 6),
     CALL_ROUTINE(move_to_season, 6),
+    CALL_ROUTINE(missing_series_weeks, 5),
+    CALL_ROUTINE(row_summaries, 3),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

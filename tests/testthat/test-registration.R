@@ -11,7 +11,8 @@ test_that("the routines are registered with their argument counts, the four core
                              week_extremes = 2L,
                              format_week_layout = 3L,
                              week_season_part = 4L, week_season_codes = 3L, make_season_weeks = 6L,
-                             move_to_season = 6L))
+                             move_to_season = 6L, missing_series_weeks = 5L,
+                             row_summaries = 3L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })
@@ -41,8 +42,10 @@ test_that("the installed namespace and the reference pages follow the method tab
   # S3method(generic,class,fun) or S3method(generic,class)
   parts <- regmatches(lines, regexec("^S3method\\(\"?([^\",]+)\"?,([^,]+)(,([^)]+))?\\)$", lines))
   expected <- vapply(parts, function(p) paste(sub("^.*::", "", p[2]), p[3]), "")
-  # Methods of kivund's own summary class are exported by roxygen, not listed.
-  registered <- registered[registered[, 2] != "kivund_week_summary", , drop = FALSE]
+  # Methods of kivund's own summary and season classes are exported by
+  # roxygen, not listed.
+  registered <- registered[registered[, 2] != "kivund_week_summary" &
+                             !grepl("kivund_season", registered[, 2], fixed = TRUE), , drop = FALSE]
   expect_setequal(paste(registered[, 1], registered[, 2]), expected)
 
   aliases <- unlist(lapply(tools::Rd_db("kivund"), function(rd) {
