@@ -225,7 +225,9 @@ fill_rows <- function(column, added, fill) {
     value <- as.integer(value)
   }
   out <- column
-  out[added] <- value
+  # A value the column can't hold (a level a factor lacks) is refused below,
+  # not warned of.
+  suppressWarnings(out[added] <- value)
   if (!identical(typeof(out), typeof(column)) || !identical(class(out), class(column)) ||
       (!is.na(value) && anyNA(out[added]))) {
     abort_argument(

@@ -6,7 +6,9 @@ grid_problems <- function(data, week = "week", by = character(), first, last) {
   first <- as_same_kind_week(first, weeks)
   last <- as_same_kind_week(last, weeks)
   span <- weeks[!is.na(weeks) & weeks >= first & weeks <= last]
-  keys <- if (length(by)) do.call(paste, c(unname(as.list(data[by])), sep = "\r")) else rep("", nrow(data))
+  # Each value as text, NA apart from the text "NA".
+  as_key <- function(column) ifelse(is.na(column), "\001NA", as.character(column))
+  keys <- if (length(by)) do.call(paste, c(unname(lapply(data[by], as_key)), sep = "\r")) else rep("", nrow(data))
   inside <- !is.na(weeks) & weeks >= first & weeks <= last
   pairs <- paste(keys[inside], format(weeks[inside]), sep = "\r")
   problems <- character()
