@@ -219,6 +219,9 @@ Ops.kivund_season <- function(e1, e2) {
   }
   if (.Generic %in% c("+", "-") && !(.Generic == "-" && !is_season(e1))) {
     n <- check_whole_numbers(if (is_season(e1)) e2 else e1, "n")
+    if (any(n != trunc(n), na.rm = TRUE)) {
+      abort_argument("Seasons move by whole numbers of seasons only.", "n")
+    }
     years <- as.double(season_years(season))
     moved <- if (.Generic == "+") years + n else years - n
     if (any(abs(moved) > 2e7, na.rm = TRUE)) {
