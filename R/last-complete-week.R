@@ -37,23 +37,3 @@ week_last_complete <- function(date, kind) {
   next_week <- native_group_dates(structure(days + 1, class = "Date"), kind[0])
   keep_names(new_weeks(shift_indices(as.vector(unclass(next_week)), -1L), kind[0]), date)
 }
-
-# Dates and date-times as the calendar days they fall on (a double Date
-# count, NA kept), text as strict "YYYY-MM-DD" dates.
-calendar_days <- function(x, arg) {
-  days <- if (inherits(x, "Date")) {
-    floor(as.double(unclass(x)))
-  } else if (inherits(x, "POSIXct")) {
-    as.double(unclass(as.Date(as.POSIXlt(x))))
-  } else if (inherits(x, "POSIXlt")) {
-    as.double(unclass(as.Date(x)))
-  } else if (is.character(x) && !is.object(x)) {
-    text_days(x, arg)
-  } else if (is_missing_values(x)) {
-    rep(NA_real_, length(x))
-  } else {
-    abort_bound_type(x, arg)
-  }
-  attributes(days) <- NULL
-  days
-}

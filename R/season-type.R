@@ -31,11 +31,6 @@
 #'
 #' `match()` and `%in%` compare the names as text: `season %in% "2020/21"`.
 #'
-#' @param x A season vector, as [week_season()] makes.
-#' @param ... Season vectors, season names or years for `c()`; passed on
-#'   otherwise.
-#' @param value Seasons, season names, years or `NA`.
-#' @param row.names,optional,nm As for the default methods.
 #' @return Season vectors keep their class through subsetting, `c()`,
 #'   `rep()`, `unique()`, `sort()` and data frames.
 #' @seealso [week_season()], which makes them.

@@ -3,16 +3,6 @@
 \name{season-values}
 \alias{season-values}
 \title{Seasons as values}
-\arguments{
-\item{x}{A season vector, as \code{\link[=week_season]{week_season()}} makes.}
-
-\item{...}{Season vectors, season names or years for \code{c()}; passed on
-otherwise.}
-
-\item{value}{Seasons, season names, years or \code{NA}.}
-
-\item{row.names, optional, nm}{As for the default methods.}
-}
 \value{
 Season vectors keep their class through subsetting, \code{c()},
 \code{rep()}, \code{unique()}, \code{sort()} and data frames.
