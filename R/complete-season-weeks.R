@@ -31,9 +31,13 @@
 #' and no `NA`. On a season axis that has a W53 slot (when a season drawn
 #' has a week 53), the line of a season without one runs from its W52 to
 #' its W01 across the empty slot, as a line runs between any two weeks it
-#' joins; it draws no value there. To show the slot empty, draw points as
-#' well as lines, or give the two halves of those seasons lines of their
-#' own (`aes(group = ...)`).
+#' joins; it draws no value there (it crosses the slot at the mean of the
+#' two weeks, the value [season_baseline()] compares week 53 with by
+#' default). To leave the slot empty, draw each such season as two lines,
+#' split where its weeks stand one slot further than their place in the
+#' season: `aes(colour = week_season(week), group =
+#' interaction(week_season(week), week_of_season(week, slots = TRUE) >
+#' week_of_season(week)))`.
 #'
 #' @param data A data frame (a tibble, a dplyr grouped data frame, a
 #'   data.table) of weekly counts.

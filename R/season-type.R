@@ -20,7 +20,8 @@
 #' * `season + 1` is the next season, `season - 1` the previous one, and the
 #'   difference of two seasons is the number of seasons between them.
 #' * `as.integer()` gives the year each season starts in, as
-#'   [week_season_year()] does; `as.character()` and `format()` the names.
+#'   [week_season_year()] does; `as.character()` and `format()` the names;
+#'   `summary()` how many of each season, as for a factor.
 #'
 #' Seasons that start at different week numbers (`start = 40` and
 #' `start = 27`) name different spans of weeks under the same names: they
@@ -191,6 +192,10 @@ as.data.frame.kivund_season <- function(x, row.names = NULL, optional = FALSE, .
   force(nm)
   as.data.frame.vector(x, row.names = row.names, optional = optional, ..., nm = nm)
 }
+
+# How many of each season, in time order, as for a factor.
+#' @export
+summary.kivund_season <- function(object, ...) summary(factor(object), ...)
 
 #' @export
 as.list.kivund_season <- function(x, ...) lapply(seq_along(x), function(i) x[i])

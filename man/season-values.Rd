@@ -30,7 +30,8 @@ separator.
 \item \code{season + 1} is the next season, \code{season - 1} the previous one, and the
 difference of two seasons is the number of seasons between them.
 \item \code{as.integer()} gives the year each season starts in, as
-\code{\link[=week_season_year]{week_season_year()}} does; \code{as.character()} and \code{format()} the names.
+\code{\link[=week_season_year]{week_season_year()}} does; \code{as.character()} and \code{format()} the names;
+\code{summary()} how many of each season, as for a factor.
 }
 
 Seasons that start at different week numbers (\code{start = 40} and

@@ -81,6 +81,7 @@ test_that("tables, factors, groups and legends keep seasons in time order", {
   expect_identical(format(sort(far)), in_time)
   expect_identical(order(far), c(3L, 4L, 5L, 2L, 1L))
   expect_identical(names(table(far)), in_time)
+  expect_identical(summary(c(far, far[1])), stats::setNames(c(1L, 1L, 1L, 1L, 2L), in_time))
   expect_identical(levels(factor(far)), in_time)
   expect_identical(names(split(seq_along(far), far)), in_time)
   expect_identical(levels(interaction(far, "x")), paste0(in_time, ".x"))
