@@ -165,3 +165,10 @@ native_missing_series_weeks <- function(series, weeks, count, first, last) {
 native_row_summaries <- function(values, probs) {
   .Call(C_row_summaries, values, as.double(nrow(values)), probs)
 }
+
+# list(codes, first): each element's rank among the distinct strings in
+# order of first appearance (NA for NA), and where each first appears; NULL
+# when there are more than `limit` distinct strings.
+native_distinct_string_codes <- function(x, limit) {
+  .Call(C_distinct_string_codes, x, as.integer(limit))
+}

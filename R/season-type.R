@@ -75,10 +75,26 @@ season_sep <- function(x) attr(x, "sep", exact = TRUE)
 
 # The year each season starts in. Each distinct name is read once.
 season_years <- function(x) {
-  text <- unclass_names(as.vector(unclass(x)))
-  distinct <- unique(text)
-  years <- read_season_labels(distinct, season_start(x), "x", position = NULL)
-  as.integer(years[match(text, distinct)])
+  text <- season_text(x)
+  found <- distinct_labels(text)
+  years <- read_season_labels(text[found$first], season_start(x), "x", position = NULL)
+  as.integer(years[found$codes])
+}
+
+season_text <- function(x) {
+  text <- unclass(x)
+  attributes(text) <- NULL
+  text
+}
+
+# The distinct names of seasons (a handful over millions of rows, found
+# natively), or of any text, as codes and the places they first appear.
+distinct_labels <- function(text) {
+  found <- native_distinct_string_codes(text, 4096L)
+  if (!is.null(found)) return(found)
+  first <- which(!duplicated(text) & !is.na(text))
+  codes <- match(text, text[first])
+  list(codes = codes, first = first)
 }
 
 # Seasons, season names, years and NA as the years of seasons that start at
@@ -173,7 +189,13 @@ rep.kivund_season <- function(x, ...) restore_seasons(NextMethod(), x)
 
 #' @export
 unique.kivund_season <- function(x, incomparables = FALSE, ...) {
-  restore_seasons(unique(as.vector(unclass(x)), incomparables = incomparables, ...), x)
+  if (!identical(incomparables, FALSE) || ...length()) {
+    return(restore_seasons(unique(as.vector(unclass(x)), incomparables = incomparables, ...), x))
+  }
+  text <- season_text(x)
+  found <- distinct_labels(text)
+  missing <- which(is.na(text))
+  restore_seasons(text[sort(c(found$first, missing[seq_len(min(1L, length(missing)))]))], x)
 }
 
 #' @export

@@ -36,6 +36,7 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(move_to_season, 6),
     CALL_ROUTINE(missing_series_weeks, 5),
     CALL_ROUTINE(row_summaries, 3),
+    CALL_ROUTINE(distinct_string_codes, 2),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

@@ -128,3 +128,56 @@ SEXP row_summaries(SEXP values, SEXP rows, SEXP probs) {
 }
 
 }  // extern "C"
+
+extern "C" {
+
+// The distinct strings of a character vector, when there are at most
+// `limit` of them (the names of a few seasons over millions of rows):
+// list(codes, first), where codes[i] is the 1-based rank of element i's
+// string among the distinct ones in order of first appearance (NA for NA),
+// and first[k] the position (1-based) where the k-th first appears. NULL
+// when there are more than `limit`. Strings are told apart by their cached
+// CHARSXP, so each element costs a few pointer comparisons.
+SEXP distinct_string_codes(SEXP x, SEXP limit) {
+  if (TYPEOF(x) != STRSXP || TYPEOF(limit) != INTSXP || XLENGTH(limit) != 1 || INTEGER_RO(limit)[0] < 1)
+    kivund::internal_error("INTERNAL ERROR: distinct_string_codes called with malformed arguments.");
+  const int most = INTEGER_RO(limit)[0];
+  const R_xlen_t n = XLENGTH(x);
+  SEXP *seen = reinterpret_cast<SEXP *>(R_alloc(static_cast<size_t>(most), sizeof(SEXP)));
+  double *where = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(most), sizeof(double)));
+  SEXP codes = PROTECT(Rf_allocVector(INTSXP, n));
+  int *code = INTEGER(codes);
+  int count = 0;
+  int last = -1;  // the code of the previous element: runs of one season are common
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP s = STRING_ELT(x, i);
+    if (s == NA_STRING) {
+      code[i] = NA_INTEGER;
+      continue;
+    }
+    int k = (last >= 0 && seen[last] == s) ? last : -1;
+    for (int j = 0; k < 0 && j < count; ++j)
+      if (seen[j] == s) k = j;
+    if (k < 0) {
+      if (count == most) {
+        UNPROTECT(1);
+        return R_NilValue;
+      }
+      seen[count] = s;
+      where[count] = static_cast<double>(i) + 1;
+      k = count++;
+    }
+    code[i] = k + 1;
+    last = k;
+  }
+  SEXP first = PROTECT(Rf_allocVector(REALSXP, count));
+  std::copy(where, where + count, REAL(first));
+  const char *names[] = {"codes", "first", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, codes);
+  SET_VECTOR_ELT(out, 1, first);
+  UNPROTECT(3);
+  return out;
+}
+
+}  // extern "C"

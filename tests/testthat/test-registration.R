@@ -12,7 +12,7 @@ test_that("the routines are registered with their argument counts, the four core
                              format_week_layout = 3L,
                              week_season_part = 4L, week_season_codes = 3L, make_season_weeks = 6L,
                              move_to_season = 6L, missing_series_weeks = 5L,
-                             row_summaries = 3L))
+                             row_summaries = 3L, distinct_string_codes = 2L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })
