@@ -82,6 +82,11 @@ test_that("tables, factors, groups and legends keep seasons in time order", {
   expect_identical(order(far), c(3L, 4L, 5L, 2L, 1L))
   expect_identical(names(table(far)), in_time)
   expect_identical(summary(c(far, far[1])), stats::setNames(c(1L, 1L, 1L, 1L, 2L), in_time))
+  # Thousands of distinct seasons, in reverse and repeated, read as a few are.
+  many <- week_season(make_isoweek(c(6000:1, 1:6000, NA), 45))
+  expect_identical(as.integer(many), c(6000:1, 1:6000, NA))
+  expect_identical(as.integer(unique(many)), c(6000:1, NA))
+  expect_identical(order(many), c(as.vector(rbind(6000:1, 6001:12000)), 12001L))
   expect_identical(levels(factor(far)), in_time)
   expect_identical(names(split(seq_along(far), far)), in_time)
   expect_identical(levels(interaction(far, "x")), paste0(in_time, ".x"))
