@@ -7,8 +7,8 @@
 # first). 140 districts over ten ISO seasons (2016/17 to 2025/26, two with a
 # week 53) of weekly counts, a fifth of the district-weeks without a row (no
 # cases), and a population column. Each way runs ROUNDS times in a fresh
-# random order each round; prints the medians and the ratios of kivund's
-# function to its peer.
+# random order each round (the fast ones 20 times over); prints the medians
+# per call and the ratios of kivund's function to its peer.
 #
 # The peers are what users write for the same result:
 #   complete: tidyr::complete(district, week = seq(min(week), max(week)),
@@ -51,7 +51,11 @@ ways <- list(
                 .groups = "drop")
   }
 )
-medians <- time_rounds(ways, rounds, cpu)
+# The fast ways run several times per round, so that each timing is well
+# above the clock's resolution; the medians are per call.
+reps <- c(complete_kivund = 20, complete_tidyr = 20, baseline_kivund = 20, baseline_dplyr = 1)
+repeated <- Map(function(f, k) function() for (i in seq_len(k)) f(), ways, reps[names(ways)])
+medians <- time_rounds(repeated, rounds, cpu) / reps[names(ways)]
 
 cat(sprintf("%d rows, %d after completing; dplyr %s, tidyr %s; %d rounds, %s time\n",
             nrow(counts), nrow(full), packageVersion("dplyr"), packageVersion("tidyr"), rounds,
