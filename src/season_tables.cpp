@@ -22,6 +22,17 @@ double sorted_quantile(const double *v, R_xlen_t n, double p) {
   return v[j] + (h - low) * (v[j + 1] - v[j]);
 }
 
+// list(<first_name> = first, <second_name> = second), of two vectors the
+// caller has protected.
+SEXP named_pair(const char *first_name, SEXP first, const char *second_name, SEXP second) {
+  const char *names[] = {first_name, second_name, ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, first);
+  SET_VECTOR_ELT(out, 1, second);
+  UNPROTECT(1);
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
@@ -71,11 +82,8 @@ SEXP missing_series_weeks(SEXP series, SEXP weeks, SEXP count, SEXP first, SEXP 
     ow[k] = static_cast<int>(lo + c % span);
     ++k;
   }
-  const char *names[] = {"series", "weeks", ""};
-  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(out, 0, out_series);
-  SET_VECTOR_ELT(out, 1, out_weeks);
-  UNPROTECT(3);
+  SEXP out = named_pair("series", out_series, "weeks", out_weeks);
+  UNPROTECT(2);
   return out;
 }
 
@@ -172,11 +180,8 @@ SEXP distinct_string_codes(SEXP x, SEXP limit) {
   }
   SEXP first = PROTECT(Rf_allocVector(REALSXP, count));
   std::copy(where, where + count, REAL(first));
-  const char *names[] = {"codes", "first", ""};
-  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(out, 0, codes);
-  SET_VECTOR_ELT(out, 1, first);
-  UNPROTECT(3);
+  SEXP out = named_pair("codes", codes, "first", first);
+  UNPROTECT(2);
   return out;
 }
 
