@@ -1,189 +1,263 @@
-# Weekly counts completed season by season, for season charts.
+# Weekly counts completed for season charts and baselines.
 
 #' Complete weekly counts per season
 #'
 #' Weekly counts leave out the weeks without cases; on a season chart
-#' (`scale_x_week(season = 40)`) a line then runs straight over them.
-#' `complete_season_weeks()` adds the missing weeks of each season and
-#' group, with `fill` as their values, from the earliest week of the data
-#' to the last week counted: `to`, the report's week, or by default the
-#' latest week of the data (weeks after it are not known to be zero, and are
-#' not added).
+#' (`scale_x_week(season = 40)`) a line then runs straight over them, and a
+#' baseline ([season_baseline()]) misses them. `complete_season_weeks()`
+#' adds a row for every week from the first week (`from`, or the data's
+#' earliest week) to the last (`to`, such as the week of the report, or the
+#' data's latest week), for every series: every combination of the values of
+#' the columns in `...` (and of the groups of a dplyr grouped data frame)
+#' present in the data. A series has every week of that span, in every
+#' season, also the seasons where it has no rows at all, and the season
+#' under way before its first case.
 #'
-#' Seasons without a week 53 leave the W53 slot of a season axis empty
-#' where another season drawn has one. `week53` says how their lines cross
-#' it: `"gap"` (the default) adds a row whose values are `NA` just after
-#' their last week of the year, so that [ggplot2::geom_line()] stops at W52
-#' and takes up again at W01; `"join"` adds nothing, and the line runs from
-#' W52 to W01 across the empty slot. The gap is the default because a line
-#' across the slot draws a value for a week that season never had.
+#' Series are told apart by their values alone, whatever the values and the
+#' columns' names. The rows of `data` are kept as they are, columns,
+#' classes and names untouched, rows outside the span and rows whose week
+#' is `NA` included; the added rows carry their series' values in the
+#' columns of `...`, their week, the `fill` value in the columns `fill`
+#' names and `NA` in every other column. The result is sorted by series (in
+#' the order of their values) and week. Each (series, week) the span covers
+#' is in it once, unless `data` itself holds it more than once.
 #'
-#' @param data A data frame (a tibble, a dplyr grouped data frame) of
-#'   weekly counts.
+#' @section Week 53:
+#' Only weeks that exist are added: a season without a week 53 has no row
+#' for it, and weeks 52 and 1 are next to each other in its rows, as they
+#' are in the calendar. So sums by week, rolling sums over weeks
+#' (`slider::slide_index_dbl(n, week, sum, .before = 3)`), `pivot_wider()`
+#' and [season_baseline()] read every season as it is, with no extra row
+#' and no `NA`. On a season axis that has a W53 slot (when a season drawn
+#' has a week 53), the line of a season without one runs from its W52 to
+#' its W01 across the empty slot, as a line runs between any two weeks it
+#' joins; it draws no value there (it crosses the slot at the mean of the
+#' two weeks, the value [season_baseline()] compares week 53 with by
+#' default). To leave the slot empty, draw each such season as two lines,
+#' split where its weeks stand one slot further than their place in the
+#' season: `aes(colour = week_season(week), group =
+#' interaction(week_season(week), week_of_season(week, slots = TRUE) >
+#' week_of_season(week)))`.
+#'
+#' @param data A data frame (a tibble, a dplyr grouped data frame, a
+#'   data.table) of weekly counts.
 #' @param week The name of the column of weeks, as a string or a bare name.
-#' @param ... Names (strings or bare names) of other columns that set apart
-#'   series to complete each on its own, such as a region. The groups of a
-#'   dplyr grouped data frame count too.
-#' @param start The week number seasons start at, 1 to 52.
-#' @param fill The value of the other columns in the weeks added: one value
-#'   for all columns of numbers (others get `NA`), or a list of values named
-#'   by column (columns not named get `NA`).
-#' @param to The last week counted (a week of the kind of `week`, or its
-#'   label), such as the week of the report; `NULL` for the latest week in
-#'   `data`. Rows of `data` after it are kept as they are.
-#' @param week53 `"gap"` or `"join"`: how lines of seasons without a week 53
-#'   cross the W53 slot.
-#' @return `data` with the missing weeks added, sorted by group and week,
+#' @param ... Names (strings or bare names) of columns that set series apart,
+#'   such as a region. The groups of a dplyr grouped data frame count too.
+#' @param fill A list of values named by column, such as
+#'   `list(cases = 0)`: the value of that column in the added rows. Columns
+#'   it does not name get `NA`. Each value is one value of the column's
+#'   type.
+#' @param from,to The first and the last week to complete (weeks of the kind
+#'   of `week`, or their labels); `NULL` for the earliest and the latest week
+#'   in `data`. Rows of `data` outside them are kept as they are. Weeks
+#'   after the last week counted are not known to be zero: give `to` the
+#'   week of the report.
+#' @return `data` with the missing weeks added, sorted by series and week,
 #'   of the same class (grouped the same way).
+#' @seealso [season_baseline()] for the band of earlier seasons,
+#'   [week_season()] for each week's season.
 #' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
 #' library(ggplot2)
 #' counts <- data.frame(week = as_isoweek(c("2019-W50", "2019-W52", "2020-W01",
 #'                                          "2020-W50", "2020-W53", "2021-W01")),
 #'                      n = c(5, 8, 9, 4, 7, 6))
-#' full <- complete_season_weeks(counts, week)
+#' full <- complete_season_weeks(counts, week, fill = list(n = 0))
 #' full
 #' ggplot(full, aes(week, n, colour = week_season(week))) + geom_line() +
 #'   scale_x_week(season = 40)
 #' @export
-complete_season_weeks <- function(data, week, ..., start = 40L, fill = 0, to = NULL,
-                                  week53 = c("gap", "join")) {
+complete_season_weeks <- function(data, week, ..., fill = list(), from = NULL, to = NULL) {
   if (!is.data.frame(data)) {
     abort_argument(sprintf("`data` must be a data frame, not %s.", describe_class(data)), "data")
   }
-  week_col <- column_name(substitute(week), "week", names(data))
-  by <- vapply(as.list(substitute(list(...)))[-1L], column_name, "", arg = "...",
-               columns = names(data))
-  start <- check_start(start)
-  if (missing(week53)) week53 <- "gap"
-  week53 <- check_choice(week53, c("gap", "join"), "week53")
-  weeks <- data[[week_col]]
+  week_at <- column_position(substitute(week), "week", data)
+  by_at <- column_positions(substitute(list(...)), data)
+  by_at <- setdiff(union(grouped_df_positions(data), by_at), week_at)
+  weeks <- .subset2(data, week_at)
   if (!is_week(weeks)) {
     abort_argument(sprintf("`week` must name a column of weeks, not of %s.", describe_class(weeks)),
                    "week")
   }
-  groups <- attr(data, "groups")
-  if (inherits(data, "grouped_df") && is.data.frame(groups)) by <- union(setdiff(names(groups), ".rows"), by)
-  by <- setdiff(by, week_col)
-  fills <- numeric_fills(fill_values(fill, setdiff(names(data), c(week_col, by))), data,
-                         !is.list(fill))
+  fills <- check_fill(fill, data, c(week_at, by_at))
+  span <- week_span(weeks, from, to)
+  if (is.null(span)) return(data)
 
-  plain <- as.data.frame(unclass_frame(data), stringsAsFactors = FALSE)
-  known <- !is.na(weeks)
-  if (!any(known)) return(data)
-  index <- bare_indices(weeks)
-  span <- range(index[known])
-  if (!is.null(to)) {
-    last <- if (is.character(to) && !is.object(to)) as_same_kind(to, weeks[0], arg = "to") else to
-    if (!is_week(last) || length(last) != 1L || is.na(last)) {
-      abort_argument(sprintf("`to` must be one week, or its label, not %s.", describe_class(to)), "to")
-    }
-    if (!same_kind(last, weeks)) {
-      abort_kivund(sprintf("`to` must be %s, as `week` is, not %s.", week_kind(weeks), week_kind(last)),
-                   c("kivund_error_mixed_kinds", "kivund_error_argument"), arg = "to",
-                   x_kind = week_kind(weeks), y_kind = week_kind(last))
-    }
-    span[2] <- bare_indices(last)
-  }
-  key <- if (length(by)) interaction(plain[by], drop = TRUE, lex.order = TRUE) else factor(rep(1L, nrow(plain)))
-  season <- week_season_year(weeks, start)
-  added <- list()
-  for (g in levels(key)) {
-    rows <- which(key == g & known)
-    for (s in unique(season[rows])) {
-      first <- bare_indices(make_season_weeks(s, start, start, "error", weeks[0]))
-      last <- bare_indices(make_season_weeks(s + 1L, start, start, "error", weeks[0])) - 1L
-      lo <- max(first, span[1])
-      hi <- min(last, span[2])
-      all <- if (lo <= hi) lo:hi else integer()
-      have <- index[rows][season[rows] == s]
-      missing <- setdiff(all, have)
-      template_row <- rows[[1L]]
-      new <- NULL
-      if (length(missing)) {
-        new <- plain[rep(template_row, length(missing)), , drop = FALSE]
-        new[[week_col]] <- new_weeks(as.integer(missing), weeks[0])
-        for (column in setdiff(names(plain), c(week_col, by))) new[[column]] <- new[[column]][NA_integer_]
-        for (column in names(fills)) new[[column]] <- rep(fills[[column]], length.out = length(missing))
-        new$.kivund_order <- 0
-      }
-      if (week53 == "gap") {
-        w52 <- bare_indices(make_season_weeks(s, 52L, start, "error", weeks[0]))
-        w53 <- make_season_weeks(s, 53L, start, "na", weeks[0])
-        # Only a line that has weeks on both sides of the slot is broken.
-        if (is.na(w53) && w52 >= span[1] && w52 + 1L <= min(last, span[2]) && start != 1L) {
-          gap <- plain[template_row, , drop = FALSE]
-          gap[[week_col]] <- new_weeks(w52, weeks[0])
-          for (column in setdiff(names(plain), c(week_col, by))) gap[[column]] <- gap[[column]][NA_integer_]
-          gap$.kivund_order <- 1
-          new <- if (is.null(new)) gap else rbind(new, gap)
-        }
-      }
-      if (!is.null(new)) added[[length(added) + 1L]] <- new
-    }
-  }
-  if (!length(added)) return(data)
-  plain$.kivund_order <- 0
-  out <- do.call(rbind, c(list(plain), added))
-  out_key <- if (length(by)) interaction(out[by], drop = TRUE, lex.order = TRUE) else rep(1L, nrow(out))
-  out <- out[order(out_key, bare_indices(out[[week_col]]), out$.kivund_order), , drop = FALSE]
-  out$.kivund_order <- NULL
-  rownames(out) <- NULL
-  restore_frame(out, data, by)
+  series <- series_ids(lapply(by_at, function(j) .subset2(data, j)), nrow(data))
+  index <- as.integer(unclass_names(unclass(weeks)))
+  added <- native_missing_series_weeks(series$id, index, series$count, span[[1L]], span[[2L]])
+  if (!length(added$series)) return(data)
+
+  n <- nrow(data)
+  order_rows <- order(c(series$id, added$series), c(index, added$weeks), method = "radix")
+  is_added <- order_rows > n
+  # Rows of `data`, with NA for the added ones; their series' first row
+  # gives the added rows the values of `...`.
+  kept <- c(seq_len(n), rep(NA_integer_, length(added$series)))[order_rows]
+  series_rows <- c(seq_len(n), series$first_row[added$series])[order_rows]
+  columns <- lapply(seq_along(data), function(j) {
+    column <- .subset2(data, j)
+    if (j == week_at) return(new_weeks(c(index, added$weeks)[order_rows], weeks))
+    rows <- if (j %in% by_at) series_rows else kept
+    out <- take_rows(column, rows)
+    if (!is.null(fills[[as.character(j)]])) out <- fill_rows(out, is_added, fills[[as.character(j)]])
+    out
+  })
+  rebuild_frame(columns, data)
 }
 
-bare_indices <- function(x) as.integer(unclass_names(unclass(x)))
-
-column_name <- function(expr, arg, columns) {
-  name <- if (is.character(expr) && length(expr) == 1L) expr
+# The positions of the column a name (a string or a bare name) gives: one
+# column exactly, so that duplicated names never pick one of two.
+column_position <- function(expr, arg, data) {
+  name <- if (is.character(expr) && length(expr) == 1L && !is.na(expr)) expr
           else if (is.name(expr)) as.character(expr)
           else abort_argument(sprintf("`%s` must name a column, as a string or a bare name.", arg), arg)
-  if (!name %in% columns) {
-    abort_argument(sprintf("`%s` names a column that `data` does not have: \"%s\".", arg,
-                           substr(name, 1L, 40L)), arg)
+  at <- which(names(data) == name)
+  if (length(at) != 1L) {
+    abort_argument(
+      sprintf("`%s` names %s: \"%s\".", arg,
+              if (length(at)) "a column that `data` has more than once"
+              else "a column that `data` does not have",
+              short_text(name)),
+      arg
+    )
   }
-  name
+  at
 }
 
-fill_values <- function(fill, columns) {
-  if (is.list(fill)) {
-    if (length(fill) && (is.null(names(fill)) || any(!nzchar(names(fill))))) {
-      abort_argument("`fill` must be one value, or a list of values named by column.", "fill")
+column_positions <- function(exprs, data) {
+  vapply(as.list(exprs)[-1L], column_position, 1L, arg = "...", data = data)
+}
+
+# The group columns of a dplyr grouped data frame.
+grouped_df_positions <- function(data) {
+  groups <- attr(data, "groups")
+  if (!inherits(data, "grouped_df") || !is.data.frame(groups)) return(integer())
+  vapply(setdiff(names(groups), ".rows"), function(name) column_position(name, "...", data), 1L)
+}
+
+# `fill` as values keyed by column position.
+check_fill <- function(fill, data, fixed) {
+  if (!is.list(fill) || is.data.frame(fill) || (length(fill) && (is.null(names(fill)) ||
+                                                                  any(!nzchar(names(fill)))))) {
+    abort_argument(
+      bullets(sprintf("`fill` must be a list of values named by column, not %s.", describe_class(fill)),
+              i = "Write `fill = list(cases = 0)`: other columns of the added rows are NA."),
+      "fill"
+    )
+  }
+  out <- list()
+  for (name in names(fill)) {
+    at <- column_position(name, "fill", data)
+    if (at %in% fixed) {
+      abort_argument(sprintf("`fill` can't name the week column or a series column: \"%s\".",
+                             short_text(name)), "fill")
     }
-    unknown <- setdiff(names(fill), columns)
-    if (length(unknown)) {
-      abort_argument(sprintf("`fill` names a column that can't be filled: \"%s\".",
-                             substr(unknown[[1L]], 1L, 40L)), "fill")
+    value <- fill[[name]]
+    if (length(value) != 1L) {
+      abort_argument(sprintf("`fill` must give one value for \"%s\", not %.0f.", short_text(name),
+                             length(value)), "fill")
     }
-    return(fill)
-  }
-  if (length(fill) != 1L) abort_argument("`fill` must be one value, or a list of values named by column.", "fill")
-  stats::setNames(rep(list(fill), length(columns)), columns)
-}
-
-# One value fills the columns of numbers; other columns get `NA`.
-numeric_fills <- function(fills, data, single) {
-  if (!single) return(fills)
-  fills[vapply(names(fills), function(column) is.numeric(data[[column]]), TRUE)]
-}
-
-unclass_frame <- function(data) {
-  attr(data, "groups") <- NULL
-  class(data) <- "data.frame"
-  data
-}
-
-# The result in the class `data` came in: a tibble, a grouped data frame
-# (grouped again by its own groups), a data.table.
-restore_frame <- function(out, data, by) {
-  if (inherits(data, "grouped_df") && requireNamespace("dplyr", quietly = TRUE)) {
-    groups <- setdiff(names(attr(data, "groups")), ".rows")
-    return(dplyr::grouped_df(tibble_of(out), groups))
-  }
-  if (inherits(data, "tbl_df") && requireNamespace("tibble", quietly = TRUE)) return(tibble_of(out))
-  if (inherits(data, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
-    return(data.table::as.data.table(out))
+    out[[as.character(at)]] <- list(name = name, value = value)
   }
   out
 }
 
-tibble_of <- function(out) getExportedValue("tibble", "as_tibble")(out)
+# The first and last week to complete, as week indices; NULL when there is
+# no week to complete.
+week_span <- function(weeks, from, to) {
+  bound <- function(value, arg) {
+    if (is.null(value)) return(NULL)
+    week <- if (is.character(value) && !is.object(value)) as_same_kind(value, weeks[0], arg = arg) else value
+    if (!is_week(week) || length(week) != 1L || is.na(week)) {
+      abort_argument(sprintf("`%s` must be one week, or its label, not %s.", arg, describe_class(value)), arg)
+    }
+    if (!same_kind(week, weeks)) {
+      abort_kivund(sprintf("`%s` must be %s, as `week` is, not %s.", arg, week_kind(weeks), week_kind(week)),
+                   c("kivund_error_mixed_kinds", "kivund_error_argument"), arg = arg,
+                   x_kind = week_kind(weeks), y_kind = week_kind(week))
+    }
+    as.integer(unclass(week))
+  }
+  extremes <- native_week_extremes(week_indices(unclass_names(unclass(weeks))), TRUE)
+  first <- bound(from, "from") %||% extremes[[1L]]
+  last <- bound(to, "to") %||% extremes[[2L]]
+  if (is.na(first) || is.na(last)) return(NULL)
+  if (first > last) {
+    abort_argument(sprintf("`from` must not be after `to`: %s is after %s.",
+                           format(new_weeks(first, weeks[0])), format(new_weeks(last, weeks[0]))),
+                   "from")
+  }
+  c(first, last)
+}
+
+# Series numbered 1..count in the order of their values (column by column,
+# NA last), each row's series, and the first row of each. Each column's
+# values are numbered by match(), so that two series differ exactly where
+# some column's values differ.
+series_ids <- function(columns, n) {
+  if (!length(columns) || n == 0L) {
+    return(list(id = rep(1L, n), count = as.integer(n > 0L), first_row = if (n > 0L) 1L else integer()))
+  }
+  id <- rep(1L, n)
+  for (column in columns) {
+    code <- match(column, column)
+    # Both are at most n, so the pair is exact as a double for any table R
+    # can hold in memory.
+    pair <- (as.double(id) - 1) * n + code
+    id <- match(pair, pair)
+  }
+  first_row <- unique(id)
+  dense <- match(id, first_row)
+  representatives <- lapply(columns, function(column) take_rows(column, first_row))
+  rank <- do.call(order, c(unname(representatives), list(method = "radix", na.last = TRUE)))
+  position <- integer(length(rank))
+  position[rank] <- seq_along(rank)
+  list(id = position[dense], count = length(first_row), first_row = first_row[rank])
+}
+
+take_rows <- function(column, rows) {
+  if (is.data.frame(column) || length(dim(column)) == 2L) column[rows, , drop = FALSE] else column[rows]
+}
+
+# The fill value put into the added rows, refused where the column's type
+# would change or the value would not be kept (a factor level it lacks).
+fill_rows <- function(column, added, fill) {
+  value <- fill$value
+  if (is.integer(column) && !is.object(column) && is.double(value) && !is.object(value) &&
+      !is.na(value) && value == trunc(value) && abs(value) <= .Machine$integer.max) {
+    value <- as.integer(value)
+  }
+  out <- column
+  # A value the column can't hold (a level a factor lacks) is refused below,
+  # not warned of.
+  suppressWarnings(out[added] <- value)
+  if (!identical(typeof(out), typeof(column)) || !identical(class(out), class(column)) ||
+      (!is.na(value) && anyNA(out[added]))) {
+    abort_argument(
+      bullets(sprintf("`fill` must give \"%s\" a value of its type.", short_text(fill$name)),
+              x = sprintf("The column is %s; the value is %s.", describe_class(column), describe_value(value))),
+      "fill"
+    )
+  }
+  out
+}
+
+# The columns as a table of the class of `data`, with its names and
+# attributes (a dplyr grouped data frame grouped again by its own groups).
+rebuild_frame <- function(columns, data) {
+  kept <- attributes(data)
+  kept <- kept[setdiff(names(kept), c("names", "row.names", "groups", ".internal.selfref"))]
+  attributes(columns) <- c(list(names = names(data), row.names = .set_row_names(length(columns[[1L]]))),
+                           kept)
+  if (inherits(data, "grouped_df") && requireNamespace("dplyr", quietly = TRUE)) {
+    class(columns) <- setdiff(class(columns), "grouped_df")
+    return(dplyr::grouped_df(columns, dplyr::group_vars(data)))
+  }
+  if (inherits(data, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
+    class(columns) <- "data.frame"
+    columns <- data.table::setDT(columns)
+    class(columns) <- class(data)
+  }
+  columns
+}

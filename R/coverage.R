@@ -92,24 +92,7 @@ period_bound <- function(x, arg, n) {
       arg
     )
   }
-  # Dates keep their fractions: the native routine counts a fraction's whole
-  # day, in the one pass over the weeks.
-  days <- if (inherits(x, "Date")) {
-    as.double(unclass(x))
-  } else if (inherits(x, "POSIXct")) {
-    as.double(unclass(as.Date(as.POSIXlt(x))))
-  } else if (inherits(x, "POSIXlt")) {
-    as.double(unclass(as.Date(x)))
-  } else if (is.character(x) && !is.object(x)) {
-    text_days(x, arg)
-  } else if (is_missing_values(x)) {
-    rep(NA_real_, length(x))
-  } else if (is.numeric(x) && !is.object(x) && length(x) && all(is.infinite(x))) {
-    as.double(x)
-  } else {
-    abort_bound_type(x, arg)
-  }
-  attributes(days) <- NULL
+  days <- calendar_days(x, arg, open = TRUE)
   if (anyNA(days)) {
     at <- which(is.na(days))[[1L]]
     where <- if (length(days) > 1L) sprintf("Element %.0f is NA.", at) else sprintf("`%s` is NA.", arg)
@@ -125,6 +108,31 @@ period_bound <- function(x, arg, n) {
     abort_argument(sprintf("`%s` can be %s, for no %s day, but not %s.", arg, -open,
                            if (arg == "from") "first" else "last", open), arg)
   }
+  days
+}
+
+# Dates and date-times as the days they fall on, a double day count (a
+# date-time its calendar date in its own zone; a Date keeps its fraction:
+# the native routines count a fraction's whole day, in their one pass), text
+# as strict "YYYY-MM-DD" dates, NA as NA; with `open`, also infinite
+# numbers, for a side of a period left open.
+calendar_days <- function(x, arg, open = FALSE) {
+  days <- if (inherits(x, "Date")) {
+    as.double(unclass(x))
+  } else if (inherits(x, "POSIXct")) {
+    as.double(unclass(as.Date(as.POSIXlt(x))))
+  } else if (inherits(x, "POSIXlt")) {
+    as.double(unclass(as.Date(x)))
+  } else if (is.character(x) && !is.object(x)) {
+    text_days(x, arg)
+  } else if (is_missing_values(x)) {
+    rep(NA_real_, length(x))
+  } else if (open && is.numeric(x) && !is.object(x) && length(x) && all(is.infinite(x))) {
+    as.double(x)
+  } else {
+    abort_bound_type(x, arg, open)
+  }
+  attributes(days) <- NULL
   days
 }
 
@@ -147,11 +155,12 @@ text_days <- function(x, arg) {
   as.double(unclass(days))
 }
 
-abort_bound_type <- function(x, arg) {
+abort_bound_type <- function(x, arg, open = TRUE) {
   fix <- if (is_week(x)) {
     sprintf("For a week's days, give `week_start(%s)` or `week_end(%s)`.", arg, arg)
   } else if (is.numeric(x) && !is.object(x)) {
-    "For day counts, make dates first with `as.Date()`; -Inf and Inf leave a side open."
+    paste0("For day counts, make dates first with `as.Date()`",
+           if (open) "; -Inf and Inf leave a side open." else ".")
   } else {
     "Convert it with `as.Date()`."
   }

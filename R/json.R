@@ -28,6 +28,7 @@
 #' alone or in data frames and tibbles; so do the Shiny outputs, plumber
 #' APIs and htmlwidgets (`DT::datatable()`) that write their data with it.
 #' JSON read back gives text: the constructor turns it into weeks again.
+#' Seasons ([week_season()]) are written as their names, `"2026/27"`.
 #'
 #' @seealso [week-tidyverse] for weeks in data frames, tibbles and
 #'   data.tables.
@@ -72,8 +73,13 @@ register_json_methods <- function() {
     methods::setOldClass(cls, where = json_methods)
     methods::setMethod(generic, cls, as_json_week, where = json_methods)
   }
+  # Seasons are written as their names, as a factor of seasons was.
+  methods::setOldClass("kivund_season", where = json_methods)
+  methods::setMethod(generic, "kivund_season", as_json_season, where = json_methods)
   invisible(TRUE)
 }
+
+as_json_season <- function(x, ...) json_methods$asJSON(as.character(x), ...)
 
 # Labels go through jsonlite's own method for text, with every option the
 # caller gave (na, collapse, keep_vec_names...).

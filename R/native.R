@@ -194,3 +194,22 @@ native_rebin_counts <- function(group, group_count, first, last, source_firstday
 # (integer, logical, double or text, compared as stored), groups numbered
 # as they first appear, and each group's first row.
 native_group_ids <- function(columns) .Call(C_group_ids, columns)
+# The (series, week) pairs a weekly table lacks: every week from `first` to
+# `last` (week indices) for every series 1..`count`, less those the rows
+# hold. list(series, weeks), by series, then week.
+native_missing_series_weeks <- function(series, weeks, count, first, last) {
+  .Call(C_missing_series_weeks, series, weeks, count, first, last)
+}
+
+# A matrix of one row per row of `values` (a double matrix): n, mean,
+# median, min, max and the quantiles at `probs`, NA left out.
+native_row_summaries <- function(values, probs) {
+  .Call(C_row_summaries, values, as.double(nrow(values)), probs)
+}
+
+# list(codes, first): each element's rank among the distinct strings in
+# order of first appearance (NA for NA), and where each first appears; NULL
+# when there are more than `limit` distinct strings.
+native_distinct_string_codes <- function(x, limit) {
+  .Call(C_distinct_string_codes, x, as.integer(limit))
+}

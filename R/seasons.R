@@ -11,10 +11,12 @@
 #'
 #' `week_season()` names each week's season as reports write it: `"2026/27"`,
 #' or with `sep = "-"` as the CDC writes it, `"2026-27"`. With `start = 1`
-#' the season is the week-year, written `"2026"`. The result is an ordered
-#' factor whose levels are the seasons present, from the earliest to the
-#' latest, so that sorting, `table()`, ggplot2 legends and dplyr groups keep
-#' the seasons in time order.
+#' the season is the week-year, written `"2026"`. The result is a season
+#' vector (see [season-values]): it prints and converts to text as those
+#' names, compares with season names and years whether or not that season is
+#' present (`season >= "2020/21"`), combines across tables, and sorts,
+#' `table()`, ggplot2 legends and dplyr groups keep the seasons in time
+#' order.
 #'
 #' `week_season_year()` gives the same seasons as numbers: the week-year
 #' each season starts in (2026 for the season 2026/27), for arithmetic.
@@ -34,7 +36,8 @@
 #'   default, `"-"` for the CDC's style. A single string without digits.
 #' @param slots `FALSE` to number the weeks of each season from 1; `TRUE`
 #'   to give every week number the same place in every season.
-#' @return `week_season()`: an ordered factor, `NA` where `x` is `NA`.
+#' @return `week_season()`: a season vector of class `kivund_season`, `NA`
+#'   where `x` is `NA`.
 #'   `week_season_year()`, `week_of_season()`: integer vectors, `NA` where
 #'   `x` is `NA`. Names are kept.
 #' @seealso [make_season_isoweek()] to build weeks from a season and a week
@@ -63,10 +66,8 @@ week_season <- function(x, start = 40L, sep = "/") {
   start <- check_start(start)
   sep <- check_season_sep(sep)
   found <- native_season_codes(week_indices(x), week_firstday(x), start)
-  codes <- found$codes
-  attr(codes, "levels") <- season_labels(found$seasons, start, sep)
-  oldClass(codes) <- c("ordered", "factor")
-  keep_names(codes, x)
+  labels <- season_labels(found$seasons, start, sep)[found$codes]
+  keep_names(season_vector(labels, start, sep), x)
 }
 
 #' @rdname week-seasons
@@ -107,9 +108,11 @@ season_part <- function(x, start, part) {
 #' (and with `start = 1` the first week of the next season); `"na"` gives
 #' `NA`. A week number other than 1 to 53 is always an error.
 #'
-#' @param season Seasons: the week-year each starts in (`2026`), or names as
-#'   [week_season()] writes them (`"2026/27"`, `"2026-27"`, `"2026"` for
-#'   `start = 1`), as text or a factor. `NA` gives `NA`.
+#' @param season Seasons: the week-year each starts in (`2026`), names as
+#'   [week_season()] writes them (`"2026/27"`, `"2026-27"`, `"2026"`), as
+#'   text or a factor, or seasons [week_season()] made with the same `start`.
+#'   Any other text is an error of class `kivund_error_unreadable`. `NA`
+#'   gives `NA`.
 #' @param week Week numbers, 1 to 53, whole numbers. `season` and `week`
 #'   each have length 1 or one common length.
 #' @param week53 What week 53 of a season without one becomes: one of
@@ -254,9 +257,14 @@ season_labels <- function(seasons, start, sep = "/") {
   sprintf("%s%s%02d", first, sep, (seasons + 1L) %% 100L)
 }
 
-# Seasons given as years (numbers), or as names (text or a factor) read into
-# the years they start in. Each distinct name is read once.
+# Seasons given as years (numbers), as names (text or a factor) read into
+# the years they start in, or as season vectors of the same start. Each
+# distinct name is read once.
 read_seasons <- function(season, start, arg) {
+  if (is_season(season)) {
+    if (!identical(season_start(season), start)) abort_mixed_seasons(start, season_start(season))
+    return(season_years(season))
+  }
   if (is.factor(season)) {
     years <- read_season_labels(levels(season), start, arg, position = NULL)
     return(years[as.integer(season)])
@@ -276,28 +284,29 @@ read_seasons <- function(season, start, arg) {
   check_whole_numbers(season, arg)
 }
 
-# The years that season names start in: "2026/27", "2026-27", "2026/2027",
-# and "2026" (with `start = 1`, the only form). NA stays NA.
+# The years that season names start in, read strictly: a year ("2026"), or
+# the year, "/" or "-", and the next year's last two digits ("2026/27",
+# "2026-27"), as week_season() writes them; with `start = 1` only the year.
+# Years take four digits, or a sign and at least four ("-0001/00",
+# "+10000/01"). NA stays NA.
 read_season_labels <- function(labels, start, arg, position) {
-  text <- trimws(labels)
-  # The first year as week labels write it, with four digits or more: "26"
-  # is the year 26, which no one means by "26/27".
-  pattern <- "^([+-]?[0-9]{4,})(?:([^0-9]+)([0-9]+))?$"
-  readable <- !is.na(text) & grepl(pattern, text, perl = TRUE)
-  first <- rep(NA_real_, length(text))
-  second <- rep("", length(text))
-  first[readable] <- as.double(sub(pattern, "\\1", text[readable], perl = TRUE))
-  second[readable] <- sub(pattern, "\\3", text[readable], perl = TRUE)
+  pattern <- "^([+-]?[0-9]{4,})(?:[/-]([0-9]{2}))?\\z"
+  readable <- !is.na(labels) & grepl(pattern, labels, perl = TRUE)
+  # Five digits or more only with a sign, as week labels write such years.
+  readable[readable] <- !grepl("^[0-9]{5,}", labels[readable])
+  first <- rep(NA_real_, length(labels))
+  second <- rep("", length(labels))
+  first[readable] <- as.double(sub(pattern, "\\1", labels[readable], perl = TRUE))
+  second[readable] <- sub(pattern, "\\2", labels[readable], perl = TRUE)
   paired <- readable & nzchar(second)
-  follows <- !paired | (nchar(second) == 2L & suppressWarnings(as.double(second)) == (first + 1) %% 100) |
-    (nchar(second) != 2L & suppressWarnings(as.double(second)) == first + 1)
-  ok <- is.na(text) | (readable & follows & !(paired & start == 1L))
+  follows <- !paired | suppressWarnings(as.double(second)) == (first + 1) %% 100
+  ok <- is.na(labels) | (readable & follows & !(paired & start == 1L))
   if (!all(ok)) {
     bad <- which(!ok)[[1L]]
     where <- if (is.null(position)) "A level" else sprintf("Element %.0f", position[[bad]])
     abort_kivund(
       bullets(sprintf("`%s` must name seasons.", arg),
-              x = sprintf("%s, %s, is not a season%s.", where, quote_value(substr(labels[[bad]], 1L, 20L)),
+              x = sprintf("%s, %s, is not a season%s.", where, quote_value(labels[[bad]]),
                           if (start == 1L) " of `start = 1`" else ""),
               i = if (start == 1L) "With `start = 1` a season is a week-year: write \"2026\"."
                   else "Write \"2026/27\", \"2026-27\" or the year it starts in, 2026."),

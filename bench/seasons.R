@@ -6,7 +6,7 @@
 # first). N random ISO weeks and epi weeks from 1900 to 2099 (about 5% NA);
 # each function runs ROUNDS times in a fresh random order each round, and
 # the table gives the medians and each one's ratio to week_year() on the
-# same weeks. week_season() builds a factor: its codes and levels. With a
+# same weeks. week_season() writes each week's season name. With a
 # third argument "cpu", every time is the processor time of R's process
 # rather than the time on the clock, for machines that other work keeps
 # busy.

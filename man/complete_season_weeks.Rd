@@ -4,70 +4,84 @@
 \alias{complete_season_weeks}
 \title{Complete weekly counts per season}
 \usage{
-complete_season_weeks(
-  data,
-  week,
-  ...,
-  start = 40L,
-  fill = 0,
-  to = NULL,
-  week53 = c("gap", "join")
-)
+complete_season_weeks(data, week, ..., fill = list(), from = NULL, to = NULL)
 }
 \arguments{
-\item{data}{A data frame (a tibble, a dplyr grouped data frame) of
-weekly counts.}
+\item{data}{A data frame (a tibble, a dplyr grouped data frame, a
+data.table) of weekly counts.}
 
 \item{week}{The name of the column of weeks, as a string or a bare name.}
 
-\item{...}{Names (strings or bare names) of other columns that set apart
-series to complete each on its own, such as a region. The groups of a
-dplyr grouped data frame count too.}
+\item{...}{Names (strings or bare names) of columns that set series apart,
+such as a region. The groups of a dplyr grouped data frame count too.}
 
-\item{start}{The week number seasons start at, 1 to 52.}
+\item{fill}{A list of values named by column, such as
+\code{list(cases = 0)}: the value of that column in the added rows. Columns
+it does not name get \code{NA}. Each value is one value of the column's
+type.}
 
-\item{fill}{The value of the other columns in the weeks added: one value
-for all columns of numbers (others get \code{NA}), or a list of values named
-by column (columns not named get \code{NA}).}
-
-\item{to}{The last week counted (a week of the kind of \code{week}, or its
-label), such as the week of the report; \code{NULL} for the latest week in
-\code{data}. Rows of \code{data} after it are kept as they are.}
-
-\item{week53}{\code{"gap"} or \code{"join"}: how lines of seasons without a week 53
-cross the W53 slot.}
+\item{from, to}{The first and the last week to complete (weeks of the kind
+of \code{week}, or their labels); \code{NULL} for the earliest and the latest week
+in \code{data}. Rows of \code{data} outside them are kept as they are. Weeks
+after the last week counted are not known to be zero: give \code{to} the
+week of the report.}
 }
 \value{
-\code{data} with the missing weeks added, sorted by group and week,
+\code{data} with the missing weeks added, sorted by series and week,
 of the same class (grouped the same way).
 }
 \description{
 Weekly counts leave out the weeks without cases; on a season chart
-(\code{scale_x_week(season = 40)}) a line then runs straight over them.
-\code{complete_season_weeks()} adds the missing weeks of each season and
-group, with \code{fill} as their values, from the earliest week of the data
-to the last week counted: \code{to}, the report's week, or by default the
-latest week of the data (weeks after it are not known to be zero, and are
-not added).
+(\code{scale_x_week(season = 40)}) a line then runs straight over them, and a
+baseline (\code{\link[=season_baseline]{season_baseline()}}) misses them. \code{complete_season_weeks()}
+adds a row for every week from the first week (\code{from}, or the data's
+earliest week) to the last (\code{to}, such as the week of the report, or the
+data's latest week), for every series: every combination of the values of
+the columns in \code{...} (and of the groups of a dplyr grouped data frame)
+present in the data. A series has every week of that span, in every
+season, also the seasons where it has no rows at all, and the season
+under way before its first case.
 }
 \details{
-Seasons without a week 53 leave the W53 slot of a season axis empty
-where another season drawn has one. \code{week53} says how their lines cross
-it: \code{"gap"} (the default) adds a row whose values are \code{NA} just after
-their last week of the year, so that \code{\link[ggplot2:geom_path]{ggplot2::geom_line()}} stops at W52
-and takes up again at W01; \code{"join"} adds nothing, and the line runs from
-W52 to W01 across the empty slot. The gap is the default because a line
-across the slot draws a value for a week that season never had.
+Series are told apart by their values alone, whatever the values and the
+columns' names. The rows of \code{data} are kept as they are, columns,
+classes and names untouched, rows outside the span and rows whose week
+is \code{NA} included; the added rows carry their series' values in the
+columns of \code{...}, their week, the \code{fill} value in the columns \code{fill}
+names and \code{NA} in every other column. The result is sorted by series (in
+the order of their values) and week. Each (series, week) the span covers
+is in it once, unless \code{data} itself holds it more than once.
 }
+\section{Week 53}{
+
+Only weeks that exist are added: a season without a week 53 has no row
+for it, and weeks 52 and 1 are next to each other in its rows, as they
+are in the calendar. So sums by week, rolling sums over weeks
+(\code{slider::slide_index_dbl(n, week, sum, .before = 3)}), \code{pivot_wider()}
+and \code{\link[=season_baseline]{season_baseline()}} read every season as it is, with no extra row
+and no \code{NA}. On a season axis that has a W53 slot (when a season drawn
+has a week 53), the line of a season without one runs from its W52 to
+its W01 across the empty slot, as a line runs between any two weeks it
+joins; it draws no value there (it crosses the slot at the mean of the
+two weeks, the value \code{\link[=season_baseline]{season_baseline()}} compares week 53 with by
+default). To leave the slot empty, draw each such season as two lines,
+split where its weeks stand one slot further than their place in the
+season: \code{aes(colour = week_season(week), group = interaction(week_season(week), week_of_season(week, slots = TRUE) > week_of_season(week)))}.
+}
+
 \examples{
 \dontshow{if (requireNamespace("ggplot2", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 library(ggplot2)
 counts <- data.frame(week = as_isoweek(c("2019-W50", "2019-W52", "2020-W01",
                                          "2020-W50", "2020-W53", "2021-W01")),
                      n = c(5, 8, 9, 4, 7, 6))
-full <- complete_season_weeks(counts, week)
+full <- complete_season_weeks(counts, week, fill = list(n = 0))
 full
 ggplot(full, aes(week, n, colour = week_season(week))) + geom_line() +
   scale_x_week(season = 40)
 \dontshow{\}) # examplesIf}
+}
+\seealso{
+\code{\link[=season_baseline]{season_baseline()}} for the band of earlier seasons,
+\code{\link[=week_season]{week_season()}} for each week's season.
 }

@@ -26,9 +26,11 @@ week_in_season(x, season, start = 40L, week53 = "error")
 shift_season(x, n = 1L, start = 40L, week53 = "error")
 }
 \arguments{
-\item{season}{Seasons: the week-year each starts in (\code{2026}), or names as
-\code{\link[=week_season]{week_season()}} writes them (\code{"2026/27"}, \code{"2026-27"}, \code{"2026"} for
-\code{start = 1}), as text or a factor. \code{NA} gives \code{NA}.}
+\item{season}{Seasons: the week-year each starts in (\code{2026}), names as
+\code{\link[=week_season]{week_season()}} writes them (\code{"2026/27"}, \code{"2026-27"}, \code{"2026"}), as
+text or a factor, or seasons \code{\link[=week_season]{week_season()}} made with the same \code{start}.
+Any other text is an error of class \code{kivund_error_unreadable}. \code{NA}
+gives \code{NA}.}
 
 \item{week}{Week numbers, 1 to 53, whole numbers. \code{season} and \code{week}
 each have length 1 or one common length.}

@@ -34,6 +34,7 @@ With jsonlite loaded, \code{jsonlite::toJSON()} writes weeks as their labels,
 alone or in data frames and tibbles; so do the Shiny outputs, plumber
 APIs and htmlwidgets (\code{DT::datatable()}) that write their data with it.
 JSON read back gives text: the constructor turns it into weeks again.
+Seasons (\code{\link[=week_season]{week_season()}}) are written as their names, \code{"2026/27"}.
 }
 
 \examples{

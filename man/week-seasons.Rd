@@ -27,7 +27,8 @@ default, \code{"-"} for the CDC's style. A single string without digits.}
 to give every week number the same place in every season.}
 }
 \value{
-\code{week_season()}: an ordered factor, \code{NA} where \code{x} is \code{NA}.
+\code{week_season()}: a season vector of class \code{kivund_season}, \code{NA}
+where \code{x} is \code{NA}.
 \code{week_season_year()}, \code{week_of_season()}: integer vectors, \code{NA} where
 \code{x} is \code{NA}. Names are kept.
 }
@@ -44,10 +45,12 @@ own kind: ISO weeks give the seasons of ECDC and most of Europe, epi
 \details{
 \code{week_season()} names each week's season as reports write it: \code{"2026/27"},
 or with \code{sep = "-"} as the CDC writes it, \code{"2026-27"}. With \code{start = 1}
-the season is the week-year, written \code{"2026"}. The result is an ordered
-factor whose levels are the seasons present, from the earliest to the
-latest, so that sorting, \code{table()}, ggplot2 legends and dplyr groups keep
-the seasons in time order.
+the season is the week-year, written \code{"2026"}. The result is a season
+vector (see \link{season-values}): it prints and converts to text as those
+names, compares with season names and years whether or not that season is
+present (\code{season >= "2020/21"}), combines across tables, and sorts,
+\code{table()}, ggplot2 legends and dplyr groups keep the seasons in time
+order.
 
 \code{week_season_year()} gives the same seasons as numbers: the week-year
 each season starts in (2026 for the season 2026/27), for arithmetic.

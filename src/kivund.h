@@ -72,6 +72,14 @@ attribute_visible SEXP make_season_weeks(SEXP season, SEXP number, SEXP firstday
 attribute_visible SEXP move_to_season(SEXP x, SEXP firstday, SEXP start, SEXP target,
                                       SEXP relative, SEXP week53);
 
+// Season tables (season_tables.cpp): the (series, week) pairs a weekly table
+// lacks, and summaries of each row of a matrix of values.
+attribute_visible SEXP missing_series_weeks(SEXP series, SEXP weeks, SEXP count, SEXP first,
+                                            SEXP last);
+attribute_visible SEXP row_summaries(SEXP values, SEXP rows, SEXP probs);
+// The distinct strings of a character vector, as codes, when they are few.
+attribute_visible SEXP distinct_string_codes(SEXP x, SEXP limit);
+
 // The least and greatest week index, read in place (week_extremes.cpp).
 attribute_visible SEXP week_extremes(SEXP x, SEXP na_rm);
 

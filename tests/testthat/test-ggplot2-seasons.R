@@ -47,11 +47,10 @@ test_that("season axes place every week at its slot, with a W53 slot iff a seaso
     plot <- season_plot(case$data)
     built <- ggplot2::layer_data(plot)
     week <- case$data$week
-    label <- paste(levels(week_season(week))[1], "on,", class(week)[1])
+    label <- paste(min(week_season(week)), "on,", class(week)[1])
     # geom_line orders rows by group then x; the data are in time order,
     # and the groups (seasons) are too.
     expect_equal(built$x, expected_slot(week_number(week), case$w53), label = label)
-    expect_identical(levels(week_season(week)), sort(unique(as.character(week_season(week)))))
     slots <- sort(unique(built$x))
     expect_identical(14 %in% slots && any(week_number(week) == 53), case$w53 &&
                        any(week_number(week) == 53), label = label)
@@ -136,63 +135,6 @@ test_that("dates, week labels and week edges stand on a season axis by their day
   expect_equal(marks(with53, week_edge_end(as_isoweek("2020-W53"))), 14.5)
 })
 
-test_that("completed season counts break lines at the W53 slot, or join them, as chosen", {
-  iso <- function(y, w) make_isoweek(y, w)
-  counts <- season_counts(iso, 2019, 2021, last = make_isoweek(2022, 10))
-  # Weeks without cases are missing from counts.
-  counts <- counts[!(week_season_year(counts$week) == 2019 & week_number(counts$week) %in% 2:3), ]
-  full <- complete_season_weeks(counts, week)
-  expect_identical(full$n[full$week %in% as_isoweek(c("2020-W02", "2020-W03"))], c(0, 0))
-  # Not completed past the last week counted.
-  expect_identical(max(full$week, na.rm = TRUE), make_isoweek(2022, 10))
-  # Up to the report's week when given, in this kind of week only.
-  to_w14 <- complete_season_weeks(counts, week, to = "2022-W14")
-  expect_identical(tail(to_w14$week, 5), make_isoweek(2022, 10:14))
-  expect_identical(tail(to_w14$n, 4), c(0, 0, 0, 0))
-  err <- expect_error(complete_season_weeks(counts, week, to = as_epiweek("2022-W14")),
-                      class = "kivund_error_mixed_kinds")
-  expect_identical(err$arg, "to")
-  lines <- function(data) {
-    built <- ggplot2::layer_data(season_plot(data))
-    split(built[c("x", "y")], built$group)
-  }
-  gap <- lines(full)
-  # 2019/20 and 2021/22 have no W53: a missing value right after W52 (slot
-  # 13) breaks their lines; 2020/21 runs on through W53.
-  for (g in c("1", "3")) {
-    at <- which(is.na(gap[[g]]$y))
-    expect_length(at, 1)
-    expect_identical(gap[[g]]$x[at + c(-1, 0, 1)], c(13, 13, 15))
-  }
-  expect_false(anyNA(gap[["2"]]$y))
-  expect_identical(gap[["2"]]$x[13:16], c(13, 14, 15, 16))
-  joined <- lines(complete_season_weeks(counts, "week", week53 = "join"))
-  expect_false(anyNA(unlist(lapply(joined, `[[`, "y"))))
-  expect_identical(joined[["1"]]$x[12:15], c(12, 13, 15, 16))
-  # Through ggplot2's own drawing: the path of a season with a gap is drawn
-  # in two pieces.
-  expect_equal(nrow(full), nrow(counts) + 2 + 2)
-})
-
-test_that("completion works per group, in base data frames and in dplyr groups", {
-  iso <- function(y, w) make_isoweek(y, w)
-  one <- season_counts(iso, 2021, 2021)
-  two <- rbind(cbind(one, region = "north"), cbind(one[-(10:12), ], region = "south"))
-  two <- two[-5, ]
-  full <- complete_season_weeks(two, week, region)
-  per_region <- table(full$region[!is.na(full$n)])
-  expect_equal(as.vector(per_region), c(52, 52))
-  expect_identical(full$n[full$region == "south" & full$week == make_isoweek(2021, 49)], 0)
-  expect_identical(sum(is.na(full$n)), 2L)
-  skip_if_not_installed("dplyr")
-  grouped <- dplyr::group_by(two, region)
-  done <- complete_season_weeks(grouped, week)
-  expect_s3_class(done, "grouped_df")
-  expect_identical(dplyr::group_vars(done), "region")
-  expect_equal(as.data.frame(dplyr::ungroup(done))[c("week", "n", "region")],
-               full[c("week", "n", "region")], ignore_attr = TRUE)
-})
-
 test_that("season axes refuse a season start, labels, limits or weeks they can't use", {
   counts <- season_counts(function(y, w) make_isoweek(y, w), 2021, 2022)
   build <- function(plot) ggplot2::ggplot_build(plot)
@@ -216,9 +158,4 @@ test_that("season axes refuse a season start, labels, limits or weeks they can't
                class = "kivund_error_mixed_kinds")
   expect_error(build(season_plot(counts) + ggplot2::geom_vline(xintercept = 3)),
                class = "kivund_error_mixed_kinds")
-  for (bad in list(1, "x")) {
-    expect_error(complete_season_weeks(counts, n), class = "kivund_error_argument")
-    expect_error(complete_season_weeks(counts, nope), class = "kivund_error_argument")
-    expect_error(complete_season_weeks(counts, week, week53 = "skip"), class = "kivund_error_argument")
-  }
 })

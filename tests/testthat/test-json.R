@@ -60,3 +60,11 @@ test_that("a DT table of weekly counts sends the labels to the page", {
   payload <- as.character(getFromNamespace("toJSON", "htmlwidgets")(widget$x))
   expect_match(payload, '"data":{"week":["2020-W53","2021-W01"],"n":[4,7]}', fixed = TRUE)
 })
+
+test_that("seasons are written as their names, alone and in data frames", {
+  skip_if_not_installed("jsonlite")
+  seasons <- week_season(as_epiweek(c("2020-W53", "2021-W45", NA)), sep = "-")
+  expect_identical(json(seasons), '["2020-21","2021-22",null]')
+  expect_identical(json(data.frame(season = seasons, n = 1:3)),
+                   '[{"season":"2020-21","n":1},{"season":"2021-22","n":2},{"n":3}]')
+})

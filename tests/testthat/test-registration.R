@@ -13,7 +13,9 @@ test_that("the routines are registered with their argument counts, the four core
                              week_season_part = 4L, week_season_codes = 3L, make_season_weeks = 6L,
                              move_to_season = 6L,
                              days_of_week_numbers = 4L, count_week_conventions = 5L,
-                             read_week_numbers = 1L, rebin_counts = 10L, group_ids = 1L))
+                             read_week_numbers = 1L, rebin_counts = 10L, group_ids = 1L,
+                             missing_series_weeks = 5L, row_summaries = 3L,
+                             distinct_string_codes = 2L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })
@@ -43,9 +45,10 @@ test_that("the installed namespace and the reference pages follow the method tab
   # S3method(generic,class,fun) or S3method(generic,class)
   parts <- regmatches(lines, regexec("^S3method\\(\"?([^\",]+)\"?,([^,]+)(,([^)]+))?\\)$", lines))
   expected <- vapply(parts, function(p) paste(sub("^.*::", "", p[2]), p[3]), "")
-  # Methods of kivund's own summary classes are exported by roxygen, not listed.
-  registered <- registered[!registered[, 2] %in% c("kivund_week_summary", "kivund_week_conventions"), ,
-                           drop = FALSE]
+  # Methods of kivund's own summary, convention and season classes are
+  # exported by roxygen, not listed.
+  registered <- registered[!registered[, 2] %in% c("kivund_week_summary", "kivund_week_conventions") &
+                             !grepl("kivund_season", registered[, 2], fixed = TRUE), , drop = FALSE]
   expect_setequal(paste(registered[, 1], registered[, 2]), expected)
 
   aliases <- unlist(lapply(tools::Rd_db("kivund"), function(rd) {

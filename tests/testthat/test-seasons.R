@@ -66,7 +66,7 @@ test_that("every week of 1800 to 2200, in every kind and for every start, is in 
         slot = week_of_season(x, start, slots = TRUE),
         "season, one by one" = week_season_year(spread, start)[inside],
         "place, one by one" = week_of_season(spread, start)[inside],
-        label = as.character(seasons), levels = levels(seasons),
+        label = as.character(seasons), levels = as.character(sort(unique(seasons))),
         "label, one by one" = as.character(week_season(spread, start))[inside],
         rebuilt = kind$make(ref$season, ref$number, start = start)
       )
@@ -115,13 +115,17 @@ test_that("seasons are named as reports write them and read back in those names"
   expect_identical(as.character(week_season(w)), c("1999/00", "1999/00", "2026/27", "2026/27"))
   expect_identical(as.character(week_season(w, sep = "-")), c("1999-00", "1999-00", "2026-27", "2026-27"))
   expect_identical(as.character(week_season(w, start = 1)), c("1999", "2000", "2026", "2027"))
-  for (season in list("2026/27", "2026-27", "2026/2027", " 2026/27 ", 2026, 2026L,
-                      factor("2026/27"), week_season(as_isoweek("2027-W02")))) {
+  for (season in list("2026/27", "2026-27", "2026", 2026, 2026L, factor("2026/27"),
+                      week_season(as_isoweek("2027-W02")), week_season(as_epiweek("2027-W02"), sep = "-"))) {
     expect_identical(make_season_isoweek(season, c(40, 2)), as_isoweek(c("2026-W40", "2027-W02")))
   }
   expect_identical(make_season_isoweek("2026", 2, start = 1), as_isoweek("2026-W02"))
   expect_identical(make_season_epiweek(c("2020/21", NA), 1), as_epiweek(c("2021-W01", NA)))
-  for (bad in list("2026/28", "2026/2028", "26/27", "2026/7", "season 2026", "2026/27/28", "")) {
+  # Only a year, "2026/27" or "2026-27": week labels, other separators and
+  # text around the name are not seasons.
+  for (bad in list("2026/28", "2026/2028", "2026/2027", "26/27", "2026/7", "season 2026",
+                   "2026/27/28", "", "2026-W27", "2026abc27", "2026\n27", "2026.27", " 2026/27 ",
+                   "2026 27", "2026/27\n", "20261/27", "2026-W27-1", "10000/01")) {
     cnd <- tryCatch(make_season_isoweek(bad, 1), error = identity)
     expect_s3_class(cnd, "kivund_error_unreadable")
   }
@@ -134,29 +138,31 @@ test_that("seasons are named as reports write them and read back in those names"
   }
 })
 
-test_that("the seasons' factor keeps time order, with only the seasons present", {
+test_that("seasons keep time order, with only the seasons present", {
   set.seed(1)
   days <- sample(seq(as.Date("1985-01-01"), as.Date("2035-12-31"), by = 1), 3000)
   w <- as_isoweek(days)
   w <- w[week_season_year(w) != 2001L]
   seasons <- week_season(w)
-  expect_true(is.ordered(seasons))
+  expect_s3_class(seasons, "kivund_season")
   starts <- sort(unique(week_season_year(w)))
-  expect_identical(levels(seasons), sprintf("%d/%02d", starts, (starts + 1L) %% 100L))
-  expect_false("2001/02" %in% levels(seasons))
-  expect_identical(as.integer(seasons), match(week_season_year(w), starts))
+  expect_identical(as.character(sort(unique(seasons))), sprintf("%d/%02d", starts, (starts + 1L) %% 100L))
+  expect_identical(levels(factor(seasons)), as.character(sort(unique(seasons))))
+  expect_false("2001/02" %in% names(table(seasons)))
+  expect_identical(as.integer(seasons), week_season_year(w))
   expect_identical(order(seasons, w), order(w))
   # Time order, not the order of the names: "+10000/01" sorts before
   # "9999/00" as text.
   far <- as_isoweek(c("+10000-W45", "9999-W45", "-0001-W45", "0999-W45"))
-  expect_identical(levels(week_season(far)), c("-0001/00", "0999/00", "9999/00", "+10000/01"))
-  expect_identical(as.integer(week_season(far)), c(4L, 3L, 1L, 2L))
+  expect_identical(names(table(week_season(far))), c("-0001/00", "0999/00", "9999/00", "+10000/01"))
+  expect_identical(as.integer(week_season(far)), c(10000L, 9999L, -1L, 999L))
+  expect_identical(make_season_isoweek(week_season(far), 45), far)
   # NA stays NA; no level for it.
   x <- c(as_epiweek(c("2020-W40", NA)), as_epiweek(NA))
-  expect_identical(as.integer(week_season(x)), c(1L, NA, NA))
+  expect_identical(as.character(week_season(x)), c("2020/21", NA, NA))
   expect_identical(week_season_year(x[2:3]), c(NA_integer_, NA_integer_))
   expect_identical(week_of_season(x, slots = TRUE), c(1L, NA, NA))
-  expect_identical(levels(week_season(x[2:3])), character())
+  expect_length(table(week_season(x[2:3])), 0L)
   expect_identical(length(week_season(as_isoweek(character()))), 0L)
   # Names stay.
   named <- stats::setNames(as_isoweek(c("2020-W40", "2021-W39")), c("a", "b"))
@@ -171,14 +177,15 @@ test_that("dplyr groups and ggplot2 legends keep the seasons in time order", {
   counts <- data.frame(week = sample(make_season_epiweek(2009, 40) + 0:(52 * 12), 400))
   by_season <- dplyr::summarise(dplyr::group_by(counts, season = week_season(week)),
                                 first = min(week), n = dplyr::n())
-  expect_identical(as.character(by_season$season), levels(week_season(counts$week)))
+  expect_identical(by_season$season, sort(unique(week_season(counts$week))))
   expect_identical(order(by_season$first), seq_len(nrow(by_season)))
   expect_identical(sum(by_season$n), 400L)
   skip_if_not_installed("ggplot2")
   plot <- ggplot2::ggplot(counts, ggplot2::aes(week_of_season(week), 1, colour = week_season(week))) +
     ggplot2::geom_point()
   built <- ggplot2::ggplot_build(plot)
-  expect_identical(built$plot$scales$get_scales("colour")$get_limits(), levels(week_season(counts$week)))
+  expect_identical(as.character(built$plot$scales$get_scales("colour")$get_limits()),
+                   as.character(sort(unique(week_season(counts$week)))))
 })
 
 test_that("a start that is not a week number from 1 to 52 is an error", {
