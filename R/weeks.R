@@ -28,10 +28,10 @@
 #'   and ISO 8601 week labels as described above; a string such as `"%G%V"`
 #'   (`"202053"`) or `"%G W%V"` (`"2020 W53"`) reads weeks written that way
 #'   instead, strictly. `%G` is the week-year (four digits, or a sign and at
-#'   least four digits), `%V` the two-digit week number and `%%` a percent
-#'   sign; every other character stands for itself (see
-#'   [format()][week-labels]). kivund's other methods take nothing more, and
-#'   refuse what they don't use.
+#'   least four digits), `%V` the two-digit week number (`%-V` one digit or
+#'   two) and `%%` a percent sign; every other character stands for itself
+#'   (see [format()][week-labels]). kivund's other methods take nothing
+#'   more, and refuse what they don't use.
 #'
 #' @return A week vector of the length of `x`, with its names: an integer
 #'   vector of week indices of class `"kivund_isoweek"`, `"kivund_epiweek"`,

@@ -28,10 +28,10 @@ take \code{format}, the layout of the text: \code{NULL} (the default) reads date
 and ISO 8601 week labels as described above; a string such as \code{"\%G\%V"}
 (\code{"202053"}) or \code{"\%G W\%V"} (\code{"2020 W53"}) reads weeks written that way
 instead, strictly. \verb{\%G} is the week-year (four digits, or a sign and at
-least four digits), \verb{\%V} the two-digit week number and \code{\%\%} a percent
-sign; every other character stands for itself (see
-\link[=week-labels]{format()}). kivund's other methods take nothing more, and
-refuse what they don't use.}
+least four digits), \verb{\%V} the two-digit week number (\verb{\%-V} one digit or
+two) and \code{\%\%} a percent sign; every other character stands for itself
+(see \link[=week-labels]{format()}). kivund's other methods take nothing
+more, and refuse what they don't use.}
 
 \item{firstday}{The weekday that starts every week: a whole number from 1
 (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in

@@ -27,9 +27,16 @@ literals <- c("-", "W", "w", " ", "/", "%%", "0", "1", "9", "+", ".", "\u00e9", 
               "_", "(", ")", "[", "*", "?", "\\")
 
 random_layout <- function() {
-  if (runif(1) < 0.25) return(sample(c("%G-W%V", "%GW%V", "%G%V", "%V%G", "%G W%V"), 1))
-  pieces <- c("%G", "%V", sample(literals, sample(0:4, 1), replace = TRUE))
-  paste(sample(pieces), collapse = "")
+  if (runif(1) < 0.25) {
+    return(sample(c("%G-W%V", "%GW%V", "%G%V", "%V%G", "%G W%V", "%G-W%-V", "%-V/%G"), 1))
+  }
+  repeat {
+    number <- if (runif(1) < 0.3) "%-V" else "%V"
+    pieces <- c("%G", number, sample(literals, sample(0:4, 1), replace = TRUE))
+    layout <- paste(sample(pieces), collapse = "")
+    # %-V next to %G or a digit is refused before it reaches the routines.
+    if (!inherits(tryCatch(ns$check_week_layout(layout), error = identity), "error")) return(layout)
+  }
 }
 
 random_weeks <- function(n) {

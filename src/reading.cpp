@@ -95,6 +95,12 @@ inline step_outcome read_week_year(int digits_after_year, const char *&p, const 
       return read_week_year(digits_after_year, p, end, out);
     case piece::week_number:
       return read_number(p, end, 2, &out->number);
+    case piece::short_week_number:
+      // One digit, and a second if there is one: the layout puts no digit
+      // after it.
+      if (read_number(p, end, 1, &out->number) == step_outcome::failed) return step_outcome::failed;
+      if (p < end && is_digit(*p)) out->number = 10 * out->number + (*p++ - '0');
+      return step_outcome::read;
     case piece::weekday:
       if (p >= end || *p < '1' || *p > '7') return step_outcome::failed;
       ++p;

@@ -8,16 +8,17 @@ layout_kinds <- list(
 )
 
 # What a layout should give, built from the parts of each week by string
-# substitution: the year as in labels, the number on two digits.
+# substitution: the year as in labels, the number on two digits (%-V: as
+# few as it takes).
 expected_layout <- function(weeks, layout) {
   year <- week_year(weeks)
   year_text <- ifelse(year >= 0 & year <= 9999, sprintf("%04d", year),
                       sprintf("%s%04d", ifelse(year < 0, "-", "+"), abs(year)))
-  pieces <- regmatches(layout, gregexpr("%.|[^%]+", layout))[[1]]
+  pieces <- regmatches(layout, gregexpr("%-V|%.|[^%]+", layout))[[1]]
   out <- character(length(weeks))
   for (piece in pieces) {
     out <- paste0(out, switch(piece, "%G" = year_text, "%V" = sprintf("%02d", week_number(weeks)),
-                              "%%" = "%", piece))
+                              "%-V" = week_number(weeks), "%%" = "%", piece))
   }
   out[is.na(weeks)] <- NA
   out
@@ -26,7 +27,7 @@ expected_layout <- function(weeks, layout) {
 new_like <- function(template, indices) structure(as.integer(indices), class = class(template))
 
 layouts <- c("%G-W%V", "%G%V", "%G W%V", "W%V-%G", "%G-%V", "%V/%G %%", "%%%G%V%%",
-             "week %V of %G", "S%V\u00b7%G")
+             "week %V of %G", "S%V\u00b7%G", "%G-W%-V", "%-V/%G", "KW %-V %G")
 
 test_that("every week of 1990 to 2030 goes out and back in every layout and kind", {
   for (kind in names(layout_kinds)) {
@@ -47,7 +48,7 @@ test_that("years beyond 0 to 9999 are written with a sign and read back, even ne
   ends <- c(-.Machine$integer.max, -1e6L, 1e6L, .Machine$integer.max)
   for (kind in names(layout_kinds)) {
     weeks <- new_like(layout_kinds[[kind]](NA), ends)
-    for (layout in c("%G%V", "%V%G", "%G W%V", "%G0%V")) {
+    for (layout in c("%G%V", "%V%G", "%G W%V", "%G0%V", "%G0-%-V", "%-V/%G")) {
       text <- format(weeks, format = layout)
       expect_identical(text, expected_layout(weeks, layout), info = paste(kind, layout))
       expect_identical(layout_kinds[[kind]](text, format = layout), weeks,
@@ -103,6 +104,14 @@ test_that("text that doesn't follow the layout names its first bad element", {
               "unreadable", "unreadable", "unreadable", "unreadable"),
     stringsAsFactors = FALSE
   )
+  # A week number of one digit or two, and no more.
+  cases <- rbind(cases, data.frame(
+    kind = "iso", layout = c("%-V/%G", "%-V/%G", "%-V/%G", "%-V/%G", "%G-W%-V", "%G-W%-V"),
+    text = c("123/2021", "/2021", "0/2021", "53/2021", "2021-W", "2021-W5-1"),
+    class = c("unreadable", "unreadable", "no_such_week", "no_such_week", "unreadable",
+              "unreadable"),
+    stringsAsFactors = FALSE
+  ))
   for (i in seq_len(nrow(cases))) {
     good <- format(layout_kinds[[cases$kind[i]]]("2021-01-11"), format = cases$layout[i])
     text <- c(good, NA, cases$text[i], "also bad")
@@ -116,12 +125,17 @@ test_that("text that doesn't follow the layout names its first bad element", {
   expect_identical(format(as_epiweek("202053", format = "%G%V")), "2020-W53")
   expect_error(as_epiweek("201553", format = "%G%V"), class = "kivund_error_no_such_week")
   expect_identical(format(as_isoweek("201553", format = "%G%V")), "2015-W53")
+  # %-V reads a leading zero too, so columns that mix both read whole.
+  expect_identical(as_isoweek(c("3/2021", "03/2021", "12/2021"), format = "%-V/%G"),
+                   as_isoweek(c("2021-W03", "2021-W03", "2021-W12")))
 })
 
-test_that("layouts are checked: %G and %V once each, no other directive", {
+test_that("layouts are checked: %G and %V once each, %-V apart from digits, no other directive", {
   w <- as_isoweek("2021-W05")
   bad <- list("%G", "%V", "%G%G%V", "%G%V%V", "%Y-W%V", "%G-W%U", "%G%V%", "%G %V %u", "",
-              NA_character_, c("%G%V", "%G-%V"), 202105)
+              NA_character_, c("%G%V", "%G-%V"), 202105, "%G-%V%-V", "%G-%-d", "%G-%-",
+              # A digit next to a number of one digit or two could be its own.
+              "%G%-V", "%-V%G", "%G-%-V0", "%-V1%G", "%G0%-V")
   for (format in bad) {
     err <- expect_error(format(w, format = format), class = "kivund_error_argument",
                         info = deparse(format))
