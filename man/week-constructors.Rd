@@ -20,8 +20,9 @@ vector of \code{"YYYY-MM-DD"} dates and ISO 8601 week labels \code{"YYYY-Www"},
 being made; the day \code{D}, 1 to 7 from the week's first day, is checked and
 set aside). Text is read strictly: anything else is an error that names
 the first element that is not a date or a week, and, for text such as
-\code{"2020-53"}, \code{"2020 W53"} or \code{"2021W5"}, the \code{format} that reads it or
-the label meant. \code{NA} stays \code{NA}.}
+\code{"2020-53"}, \code{"53/2020"} or \code{"2021W5"}, the \code{format} that reads it or
+the label meant (and for \code{"2024-03"}, first that it looks like a
+month). \code{NA} stays \code{NA}.}
 
 \item{...}{Passed on to methods. kivund's methods for text and factors
 take \code{format}, the layout of the text: \code{NULL} (the default) reads dates

@@ -135,9 +135,12 @@ check_routine <- function(x, f, layout) {
     reference$ref_read_one(text, f, NULL),
     reference$ref_read_one(text, f, got$hint_layout),
     {
-      # A one-digit week number: the same text with its leading zero.
+      # A one-digit week number: the layout named reads it as it is, and
+      # the text with its leading zero reads as the same week.
       padded <- sub("([Ww])([1-9])$", "\\10\\2", text)
-      reference$ref_read_one(padded, f, sub("^[+-]?[0-9]+(.?)([Ww])0[1-9]$", "%G\\1\\2%V", padded))
+      two_digits <- reference$ref_read_one(padded, f, sub("%-V", "%V", got$hint_layout, fixed = TRUE))
+      if (!identical(two_digits$week, got$hint_week)) return("hint 3 pads to another week")
+      reference$ref_read_one(text, f, got$hint_layout)
     })
   if (!identical(read$week, got$hint_week)) return(paste("hint", got$hint, "names the wrong week"))
   NULL

@@ -115,7 +115,20 @@ test_that("each kind of fault has its class, its fields, the user's call and its
          quote(as_isoweek(c("2021-W05", "2021W5"))),
          c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
            "x Element 2, \"2021W5\", is neither.",
-           "i Week numbers take two digits, as in \"2021-W05\".")),
+           "i Week numbers take two digits, as in \"2021-W05\".",
+           paste("i To keep one digit, `format = \"%GW%-V\"` reads week numbers of one digit",
+                 "or two."))),
+    list(quote(as_isoweek(c("2024-03", "2024-04"))), "kivund_error_unreadable",
+         quote(as_isoweek(c("2024-03", "2024-04"))),
+         c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
+           "x Element 1, \"2024-03\", is neither.",
+           paste("i It looks like a month, March 2024. Months are not weeks;",
+                 "`as.Date(paste0(x, \"-01\"))` reads them as their first days."),
+           "i If it is a week, `format = \"%G-%V\"` reads it as week 2024-W03.")),
+    list(quote(as_epiweek("3/2024")), "kivund_error_unreadable", quote(as_epiweek("3/2024")),
+         c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
+           "x Element 1, \"3/2024\", is neither.",
+           "i With `format = \"%-V/%G\"`, it reads as week 2024-W03.")),
     list(quote(as_epiweek("2020-w53")), "kivund_error_unreadable", quote(as_epiweek("2020-w53")),
          c("`x` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".",
            "x Element 1, \"2020-w53\", is neither.",
@@ -135,7 +148,9 @@ test_that("each kind of fault has its class, its fields, the user's call and its
          c("`x` must hold weeks in the layout \"%G W%V\".",
            "x Element 1, \"2021 W5\", is not written that way.",
            "i Week 2021-W05 is written \"2021 W05\".",
-           "i Week numbers take two digits, as in \"2021 W05\".")),
+           "i Week numbers take two digits, as in \"2021 W05\".",
+           paste("i To keep one digit, `format = \"%G W%-V\"` reads week numbers of one digit",
+                 "or two."))),
     list(quote(as_isoweek(Sys.Date(), format = "%G%V")), "kivund_error_argument",
          quote(as_isoweek(Sys.Date(), format = "%G%V")),
          c("Can't use `format` with a Date.",
@@ -244,7 +259,12 @@ test_that("messages quote a user's text by its start, however long the text", {
     quote(as_yearweek("2021-01-01", firstday = long)),
     quote(as.POSIXct(w, tz = long)),
     quote(as.POSIXct(w, tz = tz)),
-    quote(do.call(as_isoweek, stats::setNames(list(w, 2), c("x", strrep("y", 1e4)))))
+    quote(do.call(as_isoweek, stats::setNames(list(w, 2), c("x", strrep("y", 1e4))))),
+    # Text shaped like a week or a month another way, its year or its
+    # neighbours long.
+    quote(as_isoweek(paste0("+", long, "-3"))),
+    quote(as_isoweek(paste0("3/+", long))),
+    quote(as_isoweek(c("2024-03", rep(paste0(long, "-13"), 3))))
   )
   for (call in calls) {
     message <- tryCatch(eval(call), kivund_error = conditionMessage)

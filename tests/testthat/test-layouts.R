@@ -194,41 +194,79 @@ test_that("the default forms and the layout \"%G-W%V\" refuse the same text the 
   }
 })
 
-test_that("near misses name a layout that reads them, or the label they meant", {
-  # text, kind, the layout the hint names (NA: none reads one digit), the week
-  cases <- data.frame(
-    text = c("2020-w53", "2020-53", "2020 W53", "202053", "2020/W53", "+10000.01", "2021W5",
-             "2021-W5", "2021 w5"),
-    kind = c("iso", "epi", "iso", "iso", "epi", "saturday", "iso", "wednesday", "epi"),
-    layout = c("%G-w%V", "%G-%V", "%G W%V", "%G%V", "%G/W%V", "%G.%V", NA, NA, NA),
-    week = c("2020-W53", "2020-W53", "2020-W53", "2020-W53", "2020-W53", "+10000-W01",
-             "2021-W05", "2021-W05", "2021-W05"),
-    stringsAsFactors = FALSE
-  )
+# Each reading a message offers, run on the text `x`, in the order offered:
+# `format = "..."` through `make`, "Without `format`" as `make(x)`, a label
+# "as in ..." through `make` in the layout asked for, and any other call as
+# it is written.
+offered_readings <- function(message, make, x, asked) {
+  hints <- grep("^i ", strsplit(message, "\n", fixed = TRUE)[[1]], value = TRUE)
+  offers <- unlist(regmatches(hints, gregexpr("`[^`]+`|as in \"[^\"]+\"", hints)))
+  lapply(offers, function(offer) {
+    if (startsWith(offer, "as in ")) return(make(sub("^as in \"(.*)\"$", "\\1", offer), format = asked))
+    code <- gsub("`", "", offer)
+    if (code == "format") return(make(x))
+    if (startsWith(code, "format = ")) return(make(x, format = str2lang(sub("^format = ", "", code))))
+    eval(str2lang(code), list(x = x), baseenv())
+  })
+}
+
+test_that("near misses are told how their writer most likely meant them, and each reading works", {
+  # The text (elements apart at "|"; the first is the one that fails), the
+  # kind, the layout asked for ("" for none), and what each reading the
+  # message offers gives, in its order: the first day of a month
+  # ("YYYY-MM-DD"), or a week.
+  cases <- read.table(header = TRUE, colClasses = "character", text = '
+    text                   kind        asked       readings
+    "2020-w53"             iso         ""          "2020-W53"
+    "2020-53"              epi         ""          "2020-W53"
+    "2020 W53"             iso         ""          "2020-W53"
+    "202053"               iso         ""          "2020-W53"
+    "202403"               iso         ""          "2024-W03"
+    "2020/W53"             epi         ""          "2020-W53"
+    "+10000.01"            saturday    ""          "+10000-W01"
+    "2024-3|2024-13"       iso         ""          "2024-W03"
+    "03/2024"              iso         ""          "2024-W03"
+    "3/2024"               epi         ""          "2024-W03"
+    "53/2020"              iso         ""          "2020-W53"
+    "W53 2020"             iso         ""          "2020-W53"
+    "w7-2021"              wednesday   ""          "2021-W07"
+    "03.2024"              saturday    ""          "2024-W03"
+    "2024-03"              iso         ""          "2024-03-01 2024-W03"
+    "2024-3"               epi         ""          "2024-03-01 2024-W03"
+    "2024/12"              wednesday   ""          "2024-12-01 2024-W12"
+    "2024.01"              iso         ""          "2024-01-01 2024-W01"
+    "2024-03|2024-02|NA"   iso         ""          "2024-03-01 2024-W03"
+    "2024-03|2024/14"      iso         ""          "2024-03-01 2024-W03"
+    "2024-03|2024-14"      iso         ""          "2024-W03"
+    "2024-W3"              iso         ""          "2024-W03 2024-W03"
+    "2021W5"               iso         ""          "2021-W05 2021-W05"
+    "2021-W5"              wednesday   ""          "2021-W05 2021-W05"
+    "2021 w5"              epi         ""          "2021-W05 2021-W05"
+    "2024-03"              epi         "%G%V"      "2024-W03"
+    "2024-W3"              iso         "%G-W%V"    "2024-W03 2024-W03"
+    "2021W5"               saturday    "%GW%V"     "2021-W05 2021-W05"
+    "3/2024"               iso         "%V/%G"     "2024-W03"
+    "2021-02-03"           epi         "%G%V"      "2021-W05"
+    "2020W53"              iso         "%G-W%V"    "2020-W53"
+  ')
   for (i in seq_len(nrow(cases))) {
-    make <- layout_kinds[[cases$kind[i]]]
-    err <- expect_error(make(cases$text[i]), class = "kivund_error_unreadable",
-                        info = cases$text[i])
-    hint <- strsplit(conditionMessage(err), "\n")[[1]][[3]]
-    if (is.na(cases$layout[i])) {
-      expect_identical(hint, sprintf("i Week numbers take two digits, as in \"%s\".",
-                                     cases$week[i]), info = cases$text[i])
-    } else {
-      expect_identical(hint, sprintf("i With `format = \"%s\"`, it reads as week %s.",
-                                     cases$layout[i], cases$week[i]), info = cases$text[i])
-      # What the hint says to write works.
-      expect_identical(make(cases$text[i], format = cases$layout[i]), make(cases$week[i]),
-                       info = cases$text[i])
-    }
+    case <- cases[i, ]
+    make <- layout_kinds[[case$kind]]
+    asked <- if (nzchar(case$asked)) case$asked
+    x <- strsplit(case$text, "|", fixed = TRUE)[[1]]
+    x[x == "NA"] <- NA
+    err <- expect_error(make(x, format = asked), class = "kivund_error_unreadable", info = case$text)
+    expect_identical(err$value, x[[1]], info = case$text)
+    readings <- offered_readings(conditionMessage(err), make, x[[1]], asked)
+    meant <- lapply(strsplit(case$readings, " ")[[1]], function(m) {
+      if (grepl("^[0-9]{4}-[0-9]{2}-[0-9]{2}$", m)) as.Date(m) else make(m)
+    })
+    expect_identical(readings, meant, info = case$text)
   }
-  # Text read with a layout it doesn't follow is pointed to the one it does,
-  # or to the default forms.
-  err <- expect_error(as_epiweek(c("202053", "2021-02-03"), format = "%G%V"))
-  expect_match(conditionMessage(err), "Without `format`, it reads as week 2021-W05.", fixed = TRUE)
-  err <- expect_error(as_isoweek("2020W53", format = "%G-W%V"))
-  expect_match(conditionMessage(err), "Without `format`, it reads as week 2020-W53.", fixed = TRUE)
-  # No hint for what reads as no week: a week the year lacks, or no week shape.
-  for (text in c("2021-53", "2021-w53", "2021 W54", "W53 2020", "2020--53", "2020-W535")) {
+  # No hint for what reads as no week: a week the year lacks, a week or a
+  # month 0, or no week shape.
+  for (text in c("2021-53", "2021-w53", "2021 W54", "53/2021", "2020--53", "2020-W535", "2024-00",
+                 "20243", "2024-W0", "123/2024", "W 3/2024")) {
     err <- expect_error(as_isoweek(text), class = "kivund_error_unreadable", info = text)
     expect_identical(strsplit(conditionMessage(err), "\n")[[1]][[3]],
                      "i Weeks may also be written \"YYYYWww\", \"YYYY-Www-D\" or \"YYYYWwwD\".",
