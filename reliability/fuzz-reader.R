@@ -138,7 +138,8 @@ check_routine <- function(x, f, layout) {
       # A one-digit week number: the layout named reads it as it is, and
       # the text with its leading zero reads as the same week.
       padded <- sub("([Ww])([1-9])$", "\\10\\2", text)
-      two_digits <- reference$ref_read_one(padded, f, sub("%-V", "%V", got$hint_layout, fixed = TRUE))
+      two_digits <- reference$ref_read_one(padded, f,
+                                           sub("%-V", "%V", got$hint_layout, fixed = TRUE))
       if (!identical(two_digits$week, got$hint_week)) return("hint 3 pads to another week")
       reference$ref_read_one(text, f, got$hint_layout)
     })

@@ -202,10 +202,14 @@ offered_readings <- function(message, make, x, asked) {
   hints <- grep("^i ", strsplit(message, "\n", fixed = TRUE)[[1]], value = TRUE)
   offers <- unlist(regmatches(hints, gregexpr("`[^`]+`|as in \"[^\"]+\"", hints)))
   lapply(offers, function(offer) {
-    if (startsWith(offer, "as in ")) return(make(sub("^as in \"(.*)\"$", "\\1", offer), format = asked))
+    if (startsWith(offer, "as in ")) {
+      return(make(sub("^as in \"(.*)\"$", "\\1", offer), format = asked))
+    }
     code <- gsub("`", "", offer)
     if (code == "format") return(make(x))
-    if (startsWith(code, "format = ")) return(make(x, format = str2lang(sub("^format = ", "", code))))
+    if (startsWith(code, "format = ")) {
+      return(make(x, format = eval(str2lang(sub("^format = ", "", code)))))
+    }
     eval(str2lang(code), list(x = x), baseenv())
   })
 }
@@ -255,7 +259,8 @@ test_that("near misses are told how their writer most likely meant them, and eac
     asked <- if (nzchar(case$asked)) case$asked
     x <- strsplit(case$text, "|", fixed = TRUE)[[1]]
     x[x == "NA"] <- NA
-    err <- expect_error(make(x, format = asked), class = "kivund_error_unreadable", info = case$text)
+    err <- expect_error(make(x, format = asked), class = "kivund_error_unreadable",
+                        info = case$text)
     expect_identical(err$value, x[[1]], info = case$text)
     readings <- offered_readings(conditionMessage(err), make, x[[1]], asked)
     meant <- lapply(strsplit(case$readings, " ")[[1]], function(m) {
