@@ -1,18 +1,23 @@
 # Week labels in other layouts, both ways: "202053", "2020 W53", "W53-2020".
 # A layout is text with %G for the week-year and %V for the two-digit week
-# number; the native routines do the per-element work, and the constructors
-# and format() call the two functions below.
+# number (%-V without its leading zero); the native routines do the
+# per-element work, and the constructors and format() call the two
+# functions below.
 
 #' @param format `NULL` for `"YYYY-Www"` labels, or the layout to write them
 #'   in: a string that holds `%G` (the week-year) and `%V` (the two-digit
-#'   week number) once each, `%%` for a percent sign, and any other text,
-#'   written as it is.
+#'   week number) or `%-V` (the week number without its leading zero) once
+#'   each, `%%` for a percent sign, and any other text, written as it is.
 #' @section Other layouts:
 #' `format(x, format = "%G%V")` writes weeks as `"202053"`, the layout of
 #' many surveillance feeds; `format(x, format = "%G W%V")` as `"2020 W53"`.
 #' `%G` is written as in labels: four digits for years 0 to 9999, a sign and
 #' at least four digits for the others. The constructors read the same
-#' layouts back: `as_epiweek("202053", format = "%G%V")`. Other `%`
+#' layouts back: `as_epiweek("202053", format = "%G%V")`. `%-V` writes
+#' week 5 as `"5"` and reads a week number of one digit or two, so
+#' `as_isoweek(c("5/2021", "12/2021"), format = "%-V/%G")` reads weeks as
+#' many sources write them; text other than digits must stand on both sides
+#' of it, since a digit next to it could belong to the number. Other `%`
 #' directives (`%Y`, `%U`, `%W`, `%u`...) are refused rather than taken as
 #' text: they count years and weeks in other ways, and a label written with
 #' them would not read back as the same week.
@@ -23,6 +28,7 @@
 #' format(as_epiweek(c("2020-W53", "2021-W01")), format = "%G%V")
 #' as_epiweek(c("202053", "202101"), format = "%G%V")
 #' as_isoweek("2020 W53", format = "%G W%V")
+#' as_isoweek(c("2021-W5", "2021-W12"), format = "%G-W%-V")
 #' @name week-labels
 NULL
 
@@ -50,31 +56,48 @@ read_week_layout <- function(x, format, template) {
   read(x)
 }
 
-# The layout as the native routines take it: one UTF-8 string holding %G and
-# %V once each and no other directive but %%.
+# The layout as the native routines take it: one UTF-8 string holding %G
+# and one of %V and %-V once each, %-V apart from %G and digits, and no
+# other directive but %%.
 check_week_layout <- function(format, arg = "format") {
   check_string(format, arg)
   if (!validEnc(format)) {
     abort_argument(sprintf("`%s` must be text in a known encoding, not %s.", arg,
                            describe_value(format)), arg)
   }
-  directives <- regmatches(format, gregexpr("(?s)%(.|$)", format, perl = TRUE))[[1]]
-  unknown <- unique(directives[!directives %in% c("%G", "%V", "%%")])
+  # The layout in pieces: directives, and the characters between them.
+  pieces <- regmatches(format, gregexpr("(?s)%(-.|.|$)|.", format, perl = TRUE))[[1]]
+  directives <- pieces[startsWith(pieces, "%")]
+  unknown <- unique(directives[!directives %in% c("%G", "%V", "%-V", "%%")])
   if (length(unknown)) {
     abort_argument(
       bullets(sprintf("`%s` must be a week layout of %%G, %%V and text, not %s.", arg,
                       quote_value(format)),
               x = sprintf("%s is not a directive of week layouts.",
                           paste0("`", unknown, "`", collapse = ", ")),
-              i = paste("Write %G for the week-year, %V for the two-digit week number and",
-                        "%% for a percent sign: %Y, %U and %W count years and weeks otherwise.")),
+              i = paste("Write %G for the week-year, %V for the two-digit week number (%-V",
+                        "without its leading zero) and %% for a percent sign: %Y, %U and %W",
+                        "count years and weeks otherwise.")),
       arg
     )
   }
-  if (sum(directives == "%G") != 1L || sum(directives == "%V") != 1L) {
+  if (sum(directives == "%G") != 1L || sum(directives %in% c("%V", "%-V")) != 1L) {
     abort_argument(
       bullets(sprintf("`%s` must hold %%G and %%V once each, not %s.", arg, quote_value(format)),
               i = "Write \"%G-W%V\" for \"2020-W53\", or \"%G%V\" for \"202053\", say."),
+      arg
+    )
+  }
+  # A week number of one digit or two can't be told apart from digits
+  # written next to it.
+  short <- match("%-V", pieces)
+  beside <- pieces[intersect(short + c(-1L, 1L), seq_along(pieces))]
+  if (!is.na(short) && any(beside == "%G" | grepl("^[0-9]$", beside))) {
+    abort_argument(
+      bullets(sprintf("`%s` must set %%-V apart from %%G and digits, not %s.", arg,
+                      quote_value(format)),
+              i = paste("A week number of one digit or two needs other text next to it,",
+                        "as in \"%G-W%-V\" for \"2021-W5\" or \"%-V/%G\" for \"5/2021\".")),
       arg
     )
   }

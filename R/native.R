@@ -66,7 +66,8 @@ native_format_labels <- function(indices, firstday) {
 # one the year lacks (0 weeks: a week number no year has, in a year too far
 # from 1970 to count), and a near miss: `hint` 0 for none, 1 when the
 # default forms read it, 2 when `hint_layout` does, 3 for a week number
-# written with one digit; `hint_week` the week it names.
+# written with one digit (which `hint_layout` reads as it is); `hint_week`
+# the week it names.
 native_parse_text <- function(x, firstday, layout = NULL) {
   result <- .Call(C_parse_week_text, x, firstday, layout)
   c(checked(result), result[c("year", "weeks", "hint", "hint_layout", "hint_week")])

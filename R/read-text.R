@@ -34,7 +34,8 @@ abort_unreadable <- function(x, read, template, layout, arg, call) {
                  x = sprintf("%s is too far from 1970.", where)),
          "kivund_error_out_of_range")
   }
-  hint <- near_miss_line(read, template, layout) %||% text_hint(value, x, template, arg)
+  hint <- near_miss_lines(read, value, x, template, layout, arg) %||%
+    text_hint(value, x, template, arg)
   message <- if (is.null(layout)) {
     bullets(sprintf("`%s` must hold dates \"YYYY-MM-DD\" or weeks \"YYYY-Www\".", arg),
             x = paste(where, "is neither."),
@@ -56,18 +57,57 @@ abort_unreadable <- function(x, read, template, layout, arg, call) {
 }
 
 # What the reader found the text to be, when it is a week written another
-# way: a layout that reads it, the default forms, or a week number missing
-# its leading zero.
-near_miss_line <- function(read, template, layout) {
+# way: a layout that reads it (the reader tried it), the default forms, or
+# a week number missing its leading zero. Text that readers take for a
+# month comes with that reading first, unless a week layout given says the
+# text holds weeks.
+near_miss_lines <- function(read, value, x, template, layout, arg) {
   if (read$hint == 0L) return(NULL)
   week <- new_weeks(read$hint_week, template)
+  hint_format <- sprintf("`format = %s`", quote_value(read$hint_layout))
   switch(read$hint,
     sprintf("Without `format`, it reads as week %s.", format_week(week)),
-    sprintf("With `format = %s`, it reads as week %s.", quote_value(read$hint_layout),
-            format_week(week)),
-    sprintf("Week numbers take two digits, as in %s.",
-            quote_value(if (is.null(layout)) format_week(week) else format_week_layout(week, layout)))
+    {
+      month <- if (is.null(layout)) month_line(value, x, arg)
+      c(month, if (is.null(month)) {
+        sprintf("With %s, it reads as week %s.", hint_format, format_week(week))
+      } else {
+        sprintf("If it is a week, %s reads it as week %s.", hint_format, format_week(week))
+      })
+    },
+    c(sprintf("Week numbers take two digits, as in %s.", quote_value(
+        if (is.null(layout)) format_week(week) else format_week_layout(week, layout))),
+      sprintf("To keep one digit, %s reads week numbers of one digit or two.", hint_format))
   )
+}
+
+# "2024-03" is how ISO 8601 and `format(date, "%Y-%m")` write March 2024:
+# text of a year and then a number from 1 to 12 is named as a month, unless
+# other elements written the same way hold numbers above 12, which only
+# weeks have. The call offered is run on the text first; NULL when it
+# doesn't read it.
+month_line <- function(value, x, arg) {
+  pattern <- "^([0-9]{4})([-/.])([0-9]{1,2})$"
+  parts <- regmatches(value, regexec(pattern, value))[[1]]
+  if (!length(parts) || !as.integer(parts[[4]]) %in% 1:12) return(NULL)
+  separator <- parts[[3]]
+  alike <- head(x[!is.na(x)], 10000L)
+  alike <- alike[!is.na(nchar(alike, allowNA = TRUE))]
+  fields <- regmatches(alike, regexec(pattern, alike))
+  numbers <- vapply(fields, function(f) if (length(f) && f[[3]] == separator) f[[4]] else "0", "")
+  if (any(as.integer(numbers) > 12L)) return(NULL)
+  # as.Date() finds "%Y-%m-%d" and "%Y/%m/%d" itself.
+  call <- if (separator == ".") {
+    sprintf("as.Date(paste0(%s, \".01\"), \"%%Y.%%m.%%d\")", arg)
+  } else {
+    sprintf("as.Date(paste0(%s, \"%s01\"))", arg, separator)
+  }
+  first_day <- tryCatch(eval(str2lang(call), stats::setNames(list(value), arg), baseenv()),
+                        error = function(e) NA)
+  if (is.na(first_day)) return(NULL)
+  sprintf(paste("It looks like a month, %s %s. Months are not weeks; `%s` reads them as",
+                "their first days."),
+          month.name[[as.integer(parts[[4]])]], parts[[2]], call)
 }
 
 # What text that is neither a week nor a "YYYY-MM-DD" date may be, and the

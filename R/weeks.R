@@ -18,8 +18,9 @@
 #'   being made; the day `D`, 1 to 7 from the week's first day, is checked and
 #'   set aside). Text is read strictly: anything else is an error that names
 #'   the first element that is not a date or a week, and, for text such as
-#'   `"2020-53"`, `"2020 W53"` or `"2021W5"`, the `format` that reads it or
-#'   the label meant. `NA` stays `NA`.
+#'   `"2020-53"`, `"53/2020"` or `"2021W5"`, the `format` that reads it or
+#'   the label meant (and for `"2024-03"`, first that it looks like a
+#'   month). `NA` stays `NA`.
 #' @param firstday The weekday that starts every week: a whole number from 1
 #'   (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in
 #'   any case (`"Wednesday"`, `"wed"`).
@@ -28,10 +29,10 @@
 #'   and ISO 8601 week labels as described above; a string such as `"%G%V"`
 #'   (`"202053"`) or `"%G W%V"` (`"2020 W53"`) reads weeks written that way
 #'   instead, strictly. `%G` is the week-year (four digits, or a sign and at
-#'   least four digits), `%V` the two-digit week number and `%%` a percent
-#'   sign; every other character stands for itself (see
-#'   [format()][week-labels]). kivund's other methods take nothing more, and
-#'   refuse what they don't use.
+#'   least four digits), `%V` the two-digit week number (`%-V` one digit or
+#'   two) and `%%` a percent sign; every other character stands for itself
+#'   (see [format()][week-labels]). kivund's other methods take nothing
+#'   more, and refuse what they don't use.
 #'
 #' @return A week vector of the length of `x`, with its names: an integer
 #'   vector of week indices of class `"kivund_isoweek"`, `"kivund_epiweek"`,

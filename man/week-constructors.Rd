@@ -20,18 +20,19 @@ vector of \code{"YYYY-MM-DD"} dates and ISO 8601 week labels \code{"YYYY-Www"},
 being made; the day \code{D}, 1 to 7 from the week's first day, is checked and
 set aside). Text is read strictly: anything else is an error that names
 the first element that is not a date or a week, and, for text such as
-\code{"2020-53"}, \code{"2020 W53"} or \code{"2021W5"}, the \code{format} that reads it or
-the label meant. \code{NA} stays \code{NA}.}
+\code{"2020-53"}, \code{"53/2020"} or \code{"2021W5"}, the \code{format} that reads it or
+the label meant (and for \code{"2024-03"}, first that it looks like a
+month). \code{NA} stays \code{NA}.}
 
 \item{...}{Passed on to methods. kivund's methods for text and factors
 take \code{format}, the layout of the text: \code{NULL} (the default) reads dates
 and ISO 8601 week labels as described above; a string such as \code{"\%G\%V"}
 (\code{"202053"}) or \code{"\%G W\%V"} (\code{"2020 W53"}) reads weeks written that way
 instead, strictly. \verb{\%G} is the week-year (four digits, or a sign and at
-least four digits), \verb{\%V} the two-digit week number and \code{\%\%} a percent
-sign; every other character stands for itself (see
-\link[=week-labels]{format()}). kivund's other methods take nothing more, and
-refuse what they don't use.}
+least four digits), \verb{\%V} the two-digit week number (\verb{\%-V} one digit or
+two) and \code{\%\%} a percent sign; every other character stands for itself
+(see \link[=week-labels]{format()}). kivund's other methods take nothing
+more, and refuse what they don't use.}
 
 \item{firstday}{The weekday that starts every week: a whole number from 1
 (Monday) to 7 (Sunday), or a weekday name, full or in three letters, in

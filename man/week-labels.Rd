@@ -17,8 +17,8 @@
 
 \item{format}{\code{NULL} for \code{"YYYY-Www"} labels, or the layout to write them
 in: a string that holds \verb{\%G} (the week-year) and \verb{\%V} (the two-digit
-week number) once each, \code{\%\%} for a percent sign, and any other text,
-written as it is.}
+week number) or \verb{\%-V} (the week number without its leading zero) once
+each, \code{\%\%} for a percent sign, and any other text, written as it is.}
 }
 \value{
 \code{format()} and \code{as.character()}: a character vector. \code{print()}:
@@ -48,7 +48,11 @@ the ISO ones.
 many surveillance feeds; \code{format(x, format = "\%G W\%V")} as \code{"2020 W53"}.
 \verb{\%G} is written as in labels: four digits for years 0 to 9999, a sign and
 at least four digits for the others. The constructors read the same
-layouts back: \code{as_epiweek("202053", format = "\%G\%V")}. Other \verb{\%}
+layouts back: \code{as_epiweek("202053", format = "\%G\%V")}. \verb{\%-V} writes
+week 5 as \code{"5"} and reads a week number of one digit or two, so
+\code{as_isoweek(c("5/2021", "12/2021"), format = "\%-V/\%G")} reads weeks as
+many sources write them; text other than digits must stand on both sides
+of it, since a digit next to it could belong to the number. Other \verb{\%}
 directives (\verb{\%Y}, \verb{\%U}, \verb{\%W}, \verb{\%u}...) are refused rather than taken as
 text: they count years and weeks in other ways, and a label written with
 them would not read back as the same week.
@@ -63,6 +67,7 @@ table(factor(w, levels = seq(min(w), max(w))))
 format(as_epiweek(c("2020-W53", "2021-W01")), format = "\%G\%V")
 as_epiweek(c("202053", "202101"), format = "\%G\%V")
 as_isoweek("2020 W53", format = "\%G W\%V")
+as_isoweek(c("2021-W5", "2021-W12"), format = "\%G-W\%-V")
 }
 \seealso{
 \link{week-files} for weeks in CSV files and JSON.

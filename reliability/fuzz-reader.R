@@ -27,9 +27,16 @@ literals <- c("-", "W", "w", " ", "/", "%%", "0", "1", "9", "+", ".", "\u00e9", 
               "_", "(", ")", "[", "*", "?", "\\")
 
 random_layout <- function() {
-  if (runif(1) < 0.25) return(sample(c("%G-W%V", "%GW%V", "%G%V", "%V%G", "%G W%V"), 1))
-  pieces <- c("%G", "%V", sample(literals, sample(0:4, 1), replace = TRUE))
-  paste(sample(pieces), collapse = "")
+  if (runif(1) < 0.25) {
+    return(sample(c("%G-W%V", "%GW%V", "%G%V", "%V%G", "%G W%V", "%G-W%-V", "%-V/%G"), 1))
+  }
+  repeat {
+    number <- if (runif(1) < 0.3) "%-V" else "%V"
+    pieces <- c("%G", number, sample(literals, sample(0:4, 1), replace = TRUE))
+    layout <- paste(sample(pieces), collapse = "")
+    # %-V next to %G or a digit is refused before it reaches the routines.
+    if (!inherits(tryCatch(ns$check_week_layout(layout), error = identity), "error")) return(layout)
+  }
 }
 
 random_weeks <- function(n) {
@@ -128,9 +135,13 @@ check_routine <- function(x, f, layout) {
     reference$ref_read_one(text, f, NULL),
     reference$ref_read_one(text, f, got$hint_layout),
     {
-      # A one-digit week number: the same text with its leading zero.
+      # A one-digit week number: the layout named reads it as it is, and
+      # the text with its leading zero reads as the same week.
       padded <- sub("([Ww])([1-9])$", "\\10\\2", text)
-      reference$ref_read_one(padded, f, sub("^[+-]?[0-9]+(.?)([Ww])0[1-9]$", "%G\\1\\2%V", padded))
+      two_digits <- reference$ref_read_one(padded, f,
+                                           sub("%-V", "%V", got$hint_layout, fixed = TRUE))
+      if (!identical(two_digits$week, got$hint_week)) return("hint 3 pads to another week")
+      reference$ref_read_one(text, f, got$hint_layout)
     })
   if (!identical(read$week, got$hint_week)) return(paste("hint", got$hint, "names the wrong week"))
   NULL

@@ -1,8 +1,9 @@
 // Week labels, written in a layout (text_forms.h has the grammar): "%G" is
 // the week-year (four digits for years 0 to 9999, otherwise a sign and at
-// least four digits), "%V" the two-digit week number, and every other byte
-// stands for itself. The default label "YYYY-Www" is just the layout
-// "%G-W%V". reading.cpp reads them back.
+// least four digits), "%V" the two-digit week number, "%-V" the week number
+// without its leading zero, and every other byte stands for itself. The
+// default label "YYYY-Www" is just the layout "%G-W%V". reading.cpp reads
+// them back.
 //
 // Rf_error unwinds with a long jump, so nothing here owns a resource or an
 // object with a destructor.
@@ -32,9 +33,12 @@ SEXP write_week(const text_form &form, char *buffer, int week, int firstday) {
     const step &s = form.steps[i];
     if (s.kind == piece::week_year) {
       p = write_year(p, parts.year);
-    } else if (s.kind == piece::week_number) {
+    } else if (s.kind == piece::week_number ||
+               (s.kind == piece::short_week_number && parts.number >= 10)) {
       *p++ = static_cast<char>('0' + parts.number / 10);
       *p++ = static_cast<char>('0' + parts.number % 10);
+    } else if (s.kind == piece::short_week_number) {
+      *p++ = static_cast<char>('0' + parts.number);
     } else {
       *p++ = s.byte;
     }

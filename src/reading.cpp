@@ -12,7 +12,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "calendar.h"
 #include "checked_result.h"
@@ -95,6 +94,12 @@ inline step_outcome read_week_year(int digits_after_year, const char *&p, const 
       return read_week_year(digits_after_year, p, end, out);
     case piece::week_number:
       return read_number(p, end, 2, &out->number);
+    case piece::short_week_number:
+      // One digit, and a second if there is one: the layout puts no digit
+      // after it.
+      if (read_number(p, end, 1, &out->number) == step_outcome::failed) return step_outcome::failed;
+      if (p < end && is_digit(*p)) out->number = 10 * out->number + (*p++ - '0');
+      return step_outcome::read;
     case piece::weekday:
       if (p >= end || *p < '1' || *p > '7') return step_outcome::failed;
       ++p;
@@ -201,7 +206,8 @@ enum class near : int {
   none = 0,
   default_form = 1,  // the default forms read it (when a layout was asked for)
   layout = 2,        // `layout` reads it
-  one_digit = 3,     // a week written with one digit for its number
+  one_digit = 3,     // a week written with one digit for its number; `layout`
+                     // reads it as it is
 };
 
 struct near_miss {
@@ -214,17 +220,45 @@ inline bool is_separator(char c) {
   return c == ' ' || c == '-' || c == '/' || c == '.' || c == '_' || c == ':' || c == ',';
 }
 
-// Looks for a week in the shape year, at most one separator, an optional W
-// or w, and a week number of one or two digits: the shapes that users and
-// spreadsheets write ("2020-53", "2020 W53", "2020-w53", "2021W5", "202053").
-// With two digits the layout of that shape is returned if it reads the text
-// (through the same reader); with one digit, the week it would be.
-near_miss find_near_miss(const char *s, int length, int firstday, bool layout_asked) {
-  near_miss out{near::none, {0}, 0};
-  int64_t week = 0;
-  if (layout_asked && read_default(s, length, firstday, &week).why == problem::none)
-    return {near::default_form, {0}, week};
+// A layout of a week-year, a separator and a W (each '\0' when absent) and
+// a week number of one digit or two, in either order; its length.
+int shape_layout(bool year_first, char separator, char w, bool one_digit, char *layout) {
+  const char *number = one_digit ? "%-V" : "%V";
+  int k = 0;
+  if (year_first) {
+    layout[k++] = '%';
+    layout[k++] = 'G';
+    if (separator != '\0') layout[k++] = separator;
+  }
+  if (w != '\0') layout[k++] = w;
+  for (const char *c = number; *c != '\0'; ++c) layout[k++] = *c;
+  if (!year_first) {
+    layout[k++] = separator;
+    layout[k++] = '%';
+    layout[k++] = 'G';
+  }
+  layout[k] = '\0';
+  return k;
+}
 
+// The near miss of that shape, if its layout reads the text (through the
+// same reader as any layout a user gives); none otherwise.
+near_miss read_shape(near kind, bool year_first, char separator, char w, bool one_digit,
+                     const char *s, int length, int firstday) {
+  near_miss candidate{kind, {0}, 0};
+  const int k = shape_layout(year_first, separator, w, one_digit, candidate.layout);
+  step steps[8];
+  const text_form form = compile_layout(candidate.layout, k, steps);
+  if (read_in(form, s, length, firstday, &candidate.week).why != problem::none)
+    return {near::none, {0}, 0};
+  return candidate;
+}
+
+// The year first, at most one separator, an optional W or w, and a week
+// number of one or two digits: the shapes that users and spreadsheets
+// write ("2020-53", "2020 W53", "2020-w53", "2021W5", "202053", "2024-3").
+near_miss year_first(const char *s, int length, int firstday) {
+  const near_miss none{near::none, {0}, 0};
   const char *end = s + length;
   const char *p = s;
   const bool signed_year = p < end && (*p == '+' || *p == '-');
@@ -236,42 +270,43 @@ near_miss find_near_miss(const char *s, int length, int firstday, bool layout_as
   // than digits, or by the two digits of a week number.
   int64_t year_digits = 4;
   if (signed_year) year_digits = p < end ? run : run - 2;
-  if (year_digits < 4 || run < year_digits) return out;
+  if (year_digits < 4 || run < year_digits) return none;
   p = digits + year_digits;
   const char separator = p < end && is_separator(*p) ? *p++ : '\0';
   const char w = p < end && (*p == 'W' || *p == 'w') ? *p++ : '\0';
   const int64_t number_digits = end - p;
   if (number_digits < 1 || number_digits > 2 || !is_digit(p[0]) ||
       (number_digits == 2 && !is_digit(p[1])))
-    return out;
-
-  // "2021W5": no layout reads a week number of one digit, but the text with
-  // its leading zero names the week meant.
+    return none;
   const bool one_digit = number_digits == 1;
-  if (one_digit && w == '\0') return out;
-  const char *text = s;
-  int text_length = length;
-  if (one_digit) {
-    char *padded = R_alloc(static_cast<size_t>(length) + 1, 1);
-    std::memcpy(padded, s, static_cast<size_t>(length) - 1);
-    padded[length - 1] = '0';
-    padded[length] = s[length - 1];
-    text = padded;
-    text_length = length + 1;
-  }
+  // One digit right after the year could as well be the year's last.
+  if (one_digit && separator == '\0' && w == '\0') return none;
+  // "2021W5" is a label with a digit missing; "2024-3" a shape of its own.
+  const near kind = one_digit && w != '\0' ? near::one_digit : near::layout;
+  return read_shape(kind, true, separator, w, one_digit, s, length, firstday);
+}
 
-  near_miss candidate{one_digit ? near::one_digit : near::layout, {0}, 0};
-  int k = 0;
-  candidate.layout[k++] = '%';
-  candidate.layout[k++] = 'G';
-  if (separator != '\0') candidate.layout[k++] = separator;
-  if (w != '\0') candidate.layout[k++] = w;
-  candidate.layout[k++] = '%';
-  candidate.layout[k++] = 'V';
-  step steps[8];
-  const text_form form = compile_layout(candidate.layout, k, steps);
-  if (read_in(form, text, text_length, firstday, &candidate.week).why != problem::none) return out;
-  return candidate;
+// The week first: an optional W or w, a week number of one or two digits,
+// one separator and the year ("03/2024", "3/2024", "W53 2020").
+near_miss week_first(const char *s, int length, int firstday) {
+  const char *end = s + length;
+  const char *p = s;
+  const char w = p < end && (*p == 'W' || *p == 'w') ? *p++ : '\0';
+  const char *number = p;
+  while (p < end && is_digit(*p) && p - number < 3) ++p;
+  const int64_t number_digits = p - number;
+  if (number_digits < 1 || number_digits > 2 || p == end || !is_separator(*p))
+    return {near::none, {0}, 0};
+  return read_shape(near::layout, false, *p, w, number_digits == 1, s, length, firstday);
+}
+
+// The near miss of the text, if it has one.
+near_miss find_near_miss(const char *s, int length, int firstday, bool layout_asked) {
+  int64_t week = 0;
+  if (layout_asked && read_default(s, length, firstday, &week).why == problem::none)
+    return {near::default_form, {0}, week};
+  const near_miss by_year = year_first(s, length, firstday);
+  return by_year.kind != near::none ? by_year : week_first(s, length, firstday);
 }
 
 // Reads every element with `read(text, length, &week)`; stops at the first
@@ -331,8 +366,8 @@ extern "C" {
 // checked_result(); year and weeks name a week the year lacks (weeks 0 for
 // a week number no year has, in a year too far to count); hint is a near
 // miss of the first bad element (0 none, 1 the default forms read it, 2
-// hint_layout reads it, 3 its week number has one digit), and hint_week the
-// week it would be.
+// hint_layout reads it, 3 its week number has one digit and hint_layout
+// reads it as it is), and hint_week the week it would be.
 SEXP parse_week_text(SEXP x, SEXP firstday, SEXP format) {
   const int f = kivund::checked_firstday(firstday);
   if (TYPEOF(x) != STRSXP) kivund::internal_error("INTERNAL ERROR: week text asked of a non-character vector.");
@@ -365,8 +400,8 @@ SEXP parse_week_text(SEXP x, SEXP firstday, SEXP format) {
   SET_VECTOR_ELT(out, 3, Rf_ScalarReal(static_cast<double>(why.year)));
   SET_VECTOR_ELT(out, 4, Rf_ScalarInteger(why.weeks));
   SET_VECTOR_ELT(out, 5, Rf_ScalarInteger(static_cast<int>(hint.kind)));
-  SET_VECTOR_ELT(out, 6, hint.kind == kivund::near::layout ? Rf_mkString(hint.layout)
-                                                         : Rf_ScalarString(NA_STRING));
+  const bool has_layout = hint.kind == kivund::near::layout || hint.kind == kivund::near::one_digit;
+  SET_VECTOR_ELT(out, 6, has_layout ? Rf_mkString(hint.layout) : Rf_ScalarString(NA_STRING));
   SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(hint.kind == kivund::near::none
                                               ? NA_INTEGER
                                               : static_cast<int>(hint.week)));

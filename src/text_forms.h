@@ -8,10 +8,11 @@
 // these steps, so the grammar of week text lives here alone.
 //
 // A layout is text with "%G" for the week-year, "%V" for the two-digit week
-// number, "%%" for a percent sign, and every other byte standing for itself.
-// The R layer has already checked it (each of %G and %V once, no other
-// directive) and made it UTF-8; compile_layout() checks it again only to
-// fail loudly on a caller's fault.
+// number or "%-V" for the week number without its leading zero, "%%" for a
+// percent sign, and every other byte standing for itself. The R layer has
+// already checked it (%G and one of %V and %-V once each, %-V kept apart
+// from digits, no other directive) and made it UTF-8; compile_layout()
+// checks it again only to fail loudly on a caller's fault.
 
 #include <Rinternals.h>
 
@@ -23,6 +24,7 @@ enum class piece : unsigned char {
   byte,         // the byte itself
   week_year,    // four digits, or a sign and at least four digits
   week_number,  // two digits
+  short_week_number,  // one digit or two, written without a leading zero
   weekday,      // one digit from 1 to 7, read and set aside
   optional,     // the steps after this one are all there, or none is
   date_year,    // four digits, the calendar year of a date
@@ -61,6 +63,10 @@ constexpr text_form calendar_date{calendar_date_steps, 5, 0};
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a step next to %-V leaves its digits alone: a byte other than a
+// digit.
+inline bool stands_apart(const step &s) { return s.kind == piece::byte && !is_digit(s.byte); }
+
 // The steps of a layout, in `steps` (room for `length` of them, R_alloc'd by
 // the caller).
 inline text_form compile_layout(const char *text, int length, step *steps) {
@@ -78,15 +84,29 @@ inline text_form compile_layout(const char *text, int length, step *steps) {
     } else if (directive == 'V') {
       ++numbers;
       steps[form.count++] = {piece::week_number, 0};
+    } else if (directive == '-' && i + 2 < length && text[i + 2] == 'V') {
+      ++numbers;
+      steps[form.count++] = {piece::short_week_number, 0};
+      ++i;
     } else if (directive == '%') {
       steps[form.count++] = {piece::byte, '%'};
     } else {
-      internal_error("INTERNAL ERROR: a week layout holds a directive other than %G, %V and %%.");
+      internal_error(
+          "INTERNAL ERROR: a week layout holds a directive other than %G, %V, %-V and %%.");
     }
     ++i;
   }
   if (years != 1 || numbers != 1)
-    internal_error("INTERNAL ERROR: a week layout must hold %G and %V once each.");
+    internal_error("INTERNAL ERROR: a week layout must hold %G and %V (or %-V) once each.");
+  // A week number of one digit or two is read greedily, and a signed year
+  // takes every digit its form leaves it: either would take digits that
+  // touch them, so %-V stands apart from %G and from digits.
+  for (int k = 0; k < form.count; ++k) {
+    if (steps[k].kind != piece::short_week_number) continue;
+    const bool touches = (k > 0 && !stands_apart(steps[k - 1])) ||
+                         (k + 1 < form.count && !stands_apart(steps[k + 1]));
+    if (touches) internal_error("INTERNAL ERROR: %-V in a week layout touches %G or a digit.");
+  }
   // Count the digits that must follow the year before anything else.
   int k = 0;
   while (form.steps[k].kind != piece::week_year) ++k;

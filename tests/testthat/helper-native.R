@@ -54,9 +54,9 @@ ref_first_week <- function(y, f) ceiling((ref_new_year(y) - f + 1) / 7)
 ref_weeks_in_year <- function(y, f) ref_first_week(y + 1, f) - ref_first_week(y, f)
 
 # A layout as a regular expression on bytes: %G a year of four digits or a
-# sign and at least four, %V two digits, %% a percent sign, every other
-# byte itself. Greedy matching gives a signed year every digit of its run
-# that the layout doesn't demand next, as the reader does.
+# sign and at least four, %V two digits, %-V one or two, %% a percent sign,
+# every other byte itself. Greedy matching gives a signed year every digit
+# of its run that the layout doesn't demand next, as the reader does.
 ref_layout_pattern <- function(layout) {
   bytes <- strsplit(layout, "", useBytes = TRUE)[[1]]
   out <- character()
@@ -65,6 +65,11 @@ ref_layout_pattern <- function(layout) {
     b <- bytes[[i]]
     if (b == "%") {
       d <- bytes[[i + 1L]]
+      if (d == "-") {
+        out <- c(out, "([0-9]{1,2})")
+        i <- i + 3L
+        next
+      }
       out <- c(out, switch(d, G = "([+-][0-9]{4,}|[0-9]{4})", V = "([0-9]{2})", "%"))
       i <- i + 2L
     } else {
@@ -74,7 +79,7 @@ ref_layout_pattern <- function(layout) {
     }
   }
   list(pattern = paste0("^", paste(out, collapse = ""), "$"),
-       year_first = regexpr("%G", layout, fixed = TRUE) < regexpr("%V", layout, fixed = TRUE))
+       year_first = regexpr("%G", layout, fixed = TRUE) < regexpr("%-?V", layout))
 }
 
 # One element: list(week, problem, year, weeks) with problem one of NA,

@@ -8,16 +8,17 @@ layout_kinds <- list(
 )
 
 # What a layout should give, built from the parts of each week by string
-# substitution: the year as in labels, the number on two digits.
+# substitution: the year as in labels, the number on two digits (%-V: as
+# few as it takes).
 expected_layout <- function(weeks, layout) {
   year <- week_year(weeks)
   year_text <- ifelse(year >= 0 & year <= 9999, sprintf("%04d", year),
                       sprintf("%s%04d", ifelse(year < 0, "-", "+"), abs(year)))
-  pieces <- regmatches(layout, gregexpr("%.|[^%]+", layout))[[1]]
+  pieces <- regmatches(layout, gregexpr("%-V|%.|[^%]+", layout))[[1]]
   out <- character(length(weeks))
   for (piece in pieces) {
     out <- paste0(out, switch(piece, "%G" = year_text, "%V" = sprintf("%02d", week_number(weeks)),
-                              "%%" = "%", piece))
+                              "%-V" = week_number(weeks), "%%" = "%", piece))
   }
   out[is.na(weeks)] <- NA
   out
@@ -26,7 +27,7 @@ expected_layout <- function(weeks, layout) {
 new_like <- function(template, indices) structure(as.integer(indices), class = class(template))
 
 layouts <- c("%G-W%V", "%G%V", "%G W%V", "W%V-%G", "%G-%V", "%V/%G %%", "%%%G%V%%",
-             "week %V of %G", "S%V\u00b7%G")
+             "week %V of %G", "S%V\u00b7%G", "%G-W%-V", "%-V/%G", "KW %-V %G")
 
 test_that("every week of 1990 to 2030 goes out and back in every layout and kind", {
   for (kind in names(layout_kinds)) {
@@ -47,7 +48,7 @@ test_that("years beyond 0 to 9999 are written with a sign and read back, even ne
   ends <- c(-.Machine$integer.max, -1e6L, 1e6L, .Machine$integer.max)
   for (kind in names(layout_kinds)) {
     weeks <- new_like(layout_kinds[[kind]](NA), ends)
-    for (layout in c("%G%V", "%V%G", "%G W%V", "%G0%V")) {
+    for (layout in c("%G%V", "%V%G", "%G W%V", "%G0%V", "%G0-%-V", "%-V/%G")) {
       text <- format(weeks, format = layout)
       expect_identical(text, expected_layout(weeks, layout), info = paste(kind, layout))
       expect_identical(layout_kinds[[kind]](text, format = layout), weeks,
@@ -103,6 +104,14 @@ test_that("text that doesn't follow the layout names its first bad element", {
               "unreadable", "unreadable", "unreadable", "unreadable"),
     stringsAsFactors = FALSE
   )
+  # A week number of one digit or two, and no more.
+  cases <- rbind(cases, data.frame(
+    kind = "iso", layout = c("%-V/%G", "%-V/%G", "%-V/%G", "%-V/%G", "%G-W%-V", "%G-W%-V"),
+    text = c("123/2021", "/2021", "0/2021", "53/2021", "2021-W", "2021-W5-1"),
+    class = c("unreadable", "unreadable", "no_such_week", "no_such_week", "unreadable",
+              "unreadable"),
+    stringsAsFactors = FALSE
+  ))
   for (i in seq_len(nrow(cases))) {
     good <- format(layout_kinds[[cases$kind[i]]]("2021-01-11"), format = cases$layout[i])
     text <- c(good, NA, cases$text[i], "also bad")
@@ -116,12 +125,17 @@ test_that("text that doesn't follow the layout names its first bad element", {
   expect_identical(format(as_epiweek("202053", format = "%G%V")), "2020-W53")
   expect_error(as_epiweek("201553", format = "%G%V"), class = "kivund_error_no_such_week")
   expect_identical(format(as_isoweek("201553", format = "%G%V")), "2015-W53")
+  # %-V reads a leading zero too, so columns that mix both read whole.
+  expect_identical(as_isoweek(c("3/2021", "03/2021", "12/2021"), format = "%-V/%G"),
+                   as_isoweek(c("2021-W03", "2021-W03", "2021-W12")))
 })
 
-test_that("layouts are checked: %G and %V once each, no other directive", {
+test_that("layouts are checked: %G and %V once each, %-V apart from digits, no other directive", {
   w <- as_isoweek("2021-W05")
   bad <- list("%G", "%V", "%G%G%V", "%G%V%V", "%Y-W%V", "%G-W%U", "%G%V%", "%G %V %u", "",
-              NA_character_, c("%G%V", "%G-%V"), 202105)
+              NA_character_, c("%G%V", "%G-%V"), 202105, "%G-%V%-V", "%G-%-d", "%G-%-",
+              # A digit next to a number of one digit or two could be its own.
+              "%G%-V", "%-V%G", "%G-%-V0", "%-V1%G", "%G0%-V")
   for (format in bad) {
     err <- expect_error(format(w, format = format), class = "kivund_error_argument",
                         info = deparse(format))
@@ -180,41 +194,84 @@ test_that("the default forms and the layout \"%G-W%V\" refuse the same text the 
   }
 })
 
-test_that("near misses name a layout that reads them, or the label they meant", {
-  # text, kind, the layout the hint names (NA: none reads one digit), the week
-  cases <- data.frame(
-    text = c("2020-w53", "2020-53", "2020 W53", "202053", "2020/W53", "+10000.01", "2021W5",
-             "2021-W5", "2021 w5"),
-    kind = c("iso", "epi", "iso", "iso", "epi", "saturday", "iso", "wednesday", "epi"),
-    layout = c("%G-w%V", "%G-%V", "%G W%V", "%G%V", "%G/W%V", "%G.%V", NA, NA, NA),
-    week = c("2020-W53", "2020-W53", "2020-W53", "2020-W53", "2020-W53", "+10000-W01",
-             "2021-W05", "2021-W05", "2021-W05"),
-    stringsAsFactors = FALSE
-  )
-  for (i in seq_len(nrow(cases))) {
-    make <- layout_kinds[[cases$kind[i]]]
-    err <- expect_error(make(cases$text[i]), class = "kivund_error_unreadable",
-                        info = cases$text[i])
-    hint <- strsplit(conditionMessage(err), "\n")[[1]][[3]]
-    if (is.na(cases$layout[i])) {
-      expect_identical(hint, sprintf("i Week numbers take two digits, as in \"%s\".",
-                                     cases$week[i]), info = cases$text[i])
-    } else {
-      expect_identical(hint, sprintf("i With `format = \"%s\"`, it reads as week %s.",
-                                     cases$layout[i], cases$week[i]), info = cases$text[i])
-      # What the hint says to write works.
-      expect_identical(make(cases$text[i], format = cases$layout[i]), make(cases$week[i]),
-                       info = cases$text[i])
+# Each reading a message offers, run on the text `x`, in the order offered:
+# `format = "..."` through `make`, "Without `format`" as `make(x)`, a label
+# "as in ..." through `make` in the layout asked for, and any other call as
+# it is written.
+offered_readings <- function(message, make, x, asked) {
+  hints <- grep("^i ", strsplit(message, "\n", fixed = TRUE)[[1]], value = TRUE)
+  offers <- unlist(regmatches(hints, gregexpr("`[^`]+`|as in \"[^\"]+\"", hints)))
+  lapply(offers, function(offer) {
+    if (startsWith(offer, "as in ")) {
+      return(make(sub("^as in \"(.*)\"$", "\\1", offer), format = asked))
     }
+    code <- gsub("`", "", offer)
+    if (code == "format") return(make(x))
+    if (startsWith(code, "format = ")) {
+      return(make(x, format = eval(str2lang(sub("^format = ", "", code)))))
+    }
+    eval(str2lang(code), list(x = x), baseenv())
+  })
+}
+
+test_that("near misses are told how their writer most likely meant them, and each reading works", {
+  # The text (elements apart at "|"; the first is the one that fails), the
+  # kind, the layout asked for ("" for none), and what each reading the
+  # message offers gives, in its order: the first day of a month
+  # ("YYYY-MM-DD"), or a week.
+  cases <- read.table(header = TRUE, colClasses = "character", text = '
+    text                   kind        asked       readings
+    "2020-w53"             iso         ""          "2020-W53"
+    "2020-53"              epi         ""          "2020-W53"
+    "2020 W53"             iso         ""          "2020-W53"
+    "202053"               iso         ""          "2020-W53"
+    "202403"               iso         ""          "2024-W03"
+    "2020/W53"             epi         ""          "2020-W53"
+    "+10000.01"            saturday    ""          "+10000-W01"
+    "2024-3|2024-13"       iso         ""          "2024-W03"
+    "03/2024"              iso         ""          "2024-W03"
+    "3/2024"               epi         ""          "2024-W03"
+    "53/2020"              iso         ""          "2020-W53"
+    "W53 2020"             iso         ""          "2020-W53"
+    "w7-2021"              wednesday   ""          "2021-W07"
+    "03.2024"              saturday    ""          "2024-W03"
+    "2024-03"              iso         ""          "2024-03-01 2024-W03"
+    "2024-3"               epi         ""          "2024-03-01 2024-W03"
+    "2024/12"              wednesday   ""          "2024-12-01 2024-W12"
+    "2024.01"              iso         ""          "2024-01-01 2024-W01"
+    "2024-03|2024-02|NA"   iso         ""          "2024-03-01 2024-W03"
+    "2024-03|2024/14"      iso         ""          "2024-03-01 2024-W03"
+    "2024-03|2024-14"      iso         ""          "2024-W03"
+    "2024-W3"              iso         ""          "2024-W03 2024-W03"
+    "2021W5"               iso         ""          "2021-W05 2021-W05"
+    "2021-W5"              wednesday   ""          "2021-W05 2021-W05"
+    "2021 w5"              epi         ""          "2021-W05 2021-W05"
+    "2024-03"              epi         "%G%V"      "2024-W03"
+    "2024-W3"              iso         "%G-W%V"    "2024-W03 2024-W03"
+    "2021W5"               saturday    "%GW%V"     "2021-W05 2021-W05"
+    "3/2024"               iso         "%V/%G"     "2024-W03"
+    "2021-02-03"           epi         "%G%V"      "2021-W05"
+    "2020W53"              iso         "%G-W%V"    "2020-W53"
+  ')
+  for (i in seq_len(nrow(cases))) {
+    case <- cases[i, ]
+    make <- layout_kinds[[case$kind]]
+    asked <- if (nzchar(case$asked)) case$asked
+    x <- strsplit(case$text, "|", fixed = TRUE)[[1]]
+    x[x == "NA"] <- NA
+    err <- expect_error(make(x, format = asked), class = "kivund_error_unreadable",
+                        info = case$text)
+    expect_identical(err$value, x[[1]], info = case$text)
+    readings <- offered_readings(conditionMessage(err), make, x[[1]], asked)
+    meant <- lapply(strsplit(case$readings, " ")[[1]], function(m) {
+      if (grepl("^[0-9]{4}-[0-9]{2}-[0-9]{2}$", m)) as.Date(m) else make(m)
+    })
+    expect_identical(readings, meant, info = case$text)
   }
-  # Text read with a layout it doesn't follow is pointed to the one it does,
-  # or to the default forms.
-  err <- expect_error(as_epiweek(c("202053", "2021-02-03"), format = "%G%V"))
-  expect_match(conditionMessage(err), "Without `format`, it reads as week 2021-W05.", fixed = TRUE)
-  err <- expect_error(as_isoweek("2020W53", format = "%G-W%V"))
-  expect_match(conditionMessage(err), "Without `format`, it reads as week 2020-W53.", fixed = TRUE)
-  # No hint for what reads as no week: a week the year lacks, or no week shape.
-  for (text in c("2021-53", "2021-w53", "2021 W54", "W53 2020", "2020--53", "2020-W535")) {
+  # No hint for what reads as no week: a week the year lacks, a week or a
+  # month 0, or no week shape.
+  for (text in c("2021-53", "2021-w53", "2021 W54", "53/2021", "2020--53", "2020-W535", "2024-00",
+                 "20243", "2024-W0", "123/2024", "W 3/2024")) {
     err <- expect_error(as_isoweek(text), class = "kivund_error_unreadable", info = text)
     expect_identical(strsplit(conditionMessage(err), "\n")[[1]][[3]],
                      "i Weeks may also be written \"YYYYWww\", \"YYYY-Www-D\" or \"YYYYWwwD\".",
