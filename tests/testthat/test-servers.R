@@ -6,6 +6,7 @@
 # tests in a checkout only: this skips in R CMD check's copy of the tests.
 
 server_script <- function(name) {
+  skip_databases()
   script <- test_path("..", "..", "tools", name)
   skip_if_not(file.exists(script), "no tools/ beside the tests")
   skip_on_os("windows")
