@@ -15,6 +15,7 @@
 # A server that fails to start shows the installer's and its own log, and
 # a fresh one is started once more before the run fails.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/throwaway-server.sh"
 
 server="$(command -v mariadbd || command -v mysqld || ls /usr/sbin/mariadbd /usr/sbin/mysqld 2>/dev/null | head -n 1 || true)"
 install_db="$(command -v mariadb-install-db || command -v mysql_install_db || true)"
@@ -51,16 +52,11 @@ trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# One start from scratch: a fresh data directory, port and password. It
-# returns non-zero at the first step that fails (errexit does not reach
-# into a function called as a condition), leaving the logs in $dir.
+# One start from scratch. It returns non-zero at the first step that fails
+# (errexit does not reach into a function called as a condition), leaving
+# the logs in $dir.
 start_server() {
-  dir="$(mktemp -d)" || return 1
-  chmod 755 "$dir" || return 1
-  if [ "$(id -u)" = 0 ]; then chown mysql "$dir" || return 1; fi
-  password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')" || return 1
-  port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')" ||
-    return 1
+  fresh_server_folder mysql || return 1
 
   # One options file for the installer and the server: nothing read from
   # /etc/mysql, no binary log, no networking beyond 127.0.0.1. The server
@@ -108,22 +104,7 @@ GRANT ALL PRIVILEGES ON *.* TO 'kivund'@'127.0.0.1';
 EOF
 }
 
-# The logs go with the directory, so they are shown first. A fresh
-# machine's first start has failed ("Installation of system tables
-# failed!") where a second passed.
-for attempt in 1 2; do
-  if start_server; then break; fi
-  echo "with-mariadb: the server did not start (attempt $attempt of 2)" >&2
-  for log in install.log server.log; do
-    if [ -s "$dir/$log" ]; then
-      echo "with-mariadb: $log:" >&2
-      cat "$dir/$log" >&2
-    fi
-  done
-  stop
-  if [ "$attempt" = 2 ]; then exit 1; fi
-  echo "with-mariadb: starting a fresh server once more" >&2
-done
+start_twice with-mariadb install.log server.log || exit 1
 
 export KIVUND_MARIADB_HOST=127.0.0.1 KIVUND_MARIADB_PORT="$port" KIVUND_MARIADB_USER=kivund \
   KIVUND_MARIADB_DBNAME=kivund KIVUND_MARIADB_PASSWORD="$password"

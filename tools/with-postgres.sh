@@ -11,6 +11,7 @@
 # are in KIVUND_PG_BIN. One that fails to start shows initdb's and its own
 # log, and a fresh one is started once more before the run fails.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/throwaway-server.sh"
 
 bin="${KIVUND_PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}"
 if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
@@ -37,16 +38,11 @@ stop() {  # stops the server, however far its start got, and deletes its directo
 }
 trap stop EXIT
 
-# One start from scratch: a fresh data directory, port and password. It
-# returns non-zero at the first step that fails (errexit does not reach
-# into a function called as a condition), leaving the logs in $dir.
+# One start from scratch. It returns non-zero at the first step that fails
+# (errexit does not reach into a function called as a condition), leaving
+# the logs in $dir.
 start_server() {
-  dir="$(mktemp -d)" || return 1
-  chmod 755 "$dir" || return 1
-  if [ "$(id -u)" = 0 ]; then chown postgres "$dir" || return 1; fi
-  password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')" || return 1
-  port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')" ||
-    return 1
+  fresh_server_folder postgres || return 1
 
   printf '%s\n' "$password" >"$dir/pwfile" || return 1
   if [ "$(id -u)" = 0 ]; then chown postgres "$dir/pwfile" || return 1; fi
@@ -58,20 +54,7 @@ start_server() {
     -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off" start >/dev/null
 }
 
-# The logs go with the directory, so they are shown first.
-for attempt in 1 2; do
-  if start_server; then break; fi
-  echo "with-postgres: the server did not start (attempt $attempt of 2)" >&2
-  for log in initdb.log server.log; do
-    if [ -s "$dir/$log" ]; then
-      echo "with-postgres: $log:" >&2
-      cat "$dir/$log" >&2
-    fi
-  done
-  stop
-  if [ "$attempt" = 2 ]; then exit 1; fi
-  echo "with-postgres: starting a fresh server once more" >&2
-done
+start_twice with-postgres initdb.log server.log || exit 1
 
 export KIVUND_PG_HOST=127.0.0.1 KIVUND_PG_PORT="$port" KIVUND_PG_USER=kivund \
   KIVUND_PG_DBNAME=postgres KIVUND_PG_PASSWORD="$password"
