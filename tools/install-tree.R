@@ -49,6 +49,8 @@ install_tree <- function(lib, test_load = TRUE) {
 if (sys.nframe() == 0L) {
   args <- commandArgs(TRUE)
   lib <- setdiff(args, "--no-test-load")
-  if (length(lib) != 1L) stop("usage: Rscript tools/install-tree.R LIB [--no-test-load]", call. = FALSE)
+  if (length(lib) != 1L) {
+    stop("usage: Rscript tools/install-tree.R LIB [--no-test-load]", call. = FALSE)
+  }
   quit(status = if (install_tree(lib, test_load = !"--no-test-load" %in% args)) 0L else 1L)
 }

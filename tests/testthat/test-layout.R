@@ -32,7 +32,7 @@ test_that("the README's layout names every file of R/ and src/", {
   bullets <- layout_bullets(file.path(root, "README.md"))
   expect_false(is.null(bullets), label = "README.md has one section \"## Layout\"")
   named <- unlist(bullets, use.names = FALSE)
-  files <- c(file.path("R", dir(file.path(root, "R"))), file.path("src", dir(file.path(root, "src"))))
+  files <- unlist(lapply(c("R", "src"), function(d) file.path(d, dir(file.path(root, d)))))
   # What a build in the tree leaves in src/ is no part of the tree.
   files <- files[!grepl("[.](o|so|dll)$", files)]
   unnamed <- files[!(files %in% named | basename(files) %in% named)]
@@ -54,5 +54,6 @@ test_that("every file the README's layout names exists", {
     if (is.null(directory)) files <- files[!bare] else files[bare] <- paste0(directory, files[bare])
     files[!file.exists(file.path(root, files))]
   }), use.names = FALSE)
-  expect_identical(missing, character(), label = "files the README's layout names that do not exist")
+  expect_identical(missing, character(),
+                   label = "files the README's layout names that do not exist")
 })

@@ -33,8 +33,9 @@ run_with_stand_in <- function(script, name, real, failing, fails_on, env_for,
   file.create(calls)
   Sys.chmod(calls, "666", use_umask = FALSE)
   stand_in <- file.path(folder, name)
-  writeLines(c("#!/bin/sh", sprintf("echo x >> '%s'", calls), sprintf("call=$(wc -l < '%s')", calls),
-               sprintf("if %s; then", fails_on), failing, "fi", sprintf("exec '%s' \"$@\"", real)),
+  writeLines(c("#!/bin/sh", sprintf("echo x >> '%s'", calls),
+               sprintf("call=$(wc -l < '%s')", calls), sprintf("if %s; then", fails_on), failing,
+               "fi", sprintf("exec '%s' \"$@\"", real)),
              stand_in)
   Sys.chmod(stand_in, "755", use_umask = FALSE)
   prepare(folder)
@@ -75,8 +76,8 @@ test_that("a MariaDB server whose installer fails shows its logs and starts once
     "  exit 1"
   )
   on_path <- function(folder) c(PATH = paste0(folder, ":", Sys.getenv("PATH")))
-  first <- run_with_stand_in(script, "mariadb-install-db", real[[1]], failing, "[ \"$call\" -eq 1 ]",
-                             on_path)
+  first <- run_with_stand_in(script, "mariadb-install-db", real[[1]], failing,
+                             "[ \"$call\" -eq 1 ]", on_path)
   expect_started_once_more(first, starts = TRUE, shown = c(
     "Installation of system tables failed!",
     "server.log:\nstand-in: the system tables could not be created (call 1)"))
@@ -103,7 +104,8 @@ test_that("a PostgreSQL server that fails to start shows its log and starts once
   # pg_ctl's other calls (stop) run as they are.
   pg_ctl_fails <- c(
     sprintf("  case \" $* \" in *\" start \"*) ;; *) exec '%s/pg_ctl' \"$@\" ;; esac", real),
-    "  log=; previous=; for arg in \"$@\"; do [ \"$previous\" = -l ] && log=$arg; previous=$arg; done",
+    "  log=; previous=",
+    "  for arg in \"$@\"; do [ \"$previous\" = -l ] && log=$arg; previous=$arg; done",
     "  echo \"stand-in: FATAL: could not start (call $call)\" >> \"$log\"",
     "  exit 1"
   )
@@ -112,7 +114,8 @@ test_that("a PostgreSQL server that fails to start shows its log and starts once
   expect_started_once_more(first, starts = TRUE,
                            shown = "server.log:\nstand-in: FATAL: could not start (call 1)")
   # Every start fails at initdb, which says why on its output.
-  initdb_fails <- c("  echo \"stand-in: initdb could not create the cluster (call $call)\"", "  exit 1")
+  initdb_fails <- c("  echo \"stand-in: initdb could not create the cluster (call $call)\"",
+                    "  exit 1")
   every <- run_with_stand_in(script, "initdb", file.path(real, "initdb"), initdb_fails, "true",
                              in_bin, beside("pg_ctl"))
   expect_started_once_more(every, starts = FALSE, shown = c(
