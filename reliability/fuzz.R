@@ -1,8 +1,8 @@
-# Throws random R objects at the four registered routines. Every call must
-# return exactly what the plain formulas give (the R transcription shared with
-# the unit tests) or raise an R error, the fixed one where the routine has
-# one; a crash, a wrong value or any warning (a stack imbalance among them)
-# is a failure.
+# Throws random R objects at the registered routines that have a plain R
+# reference (reliability/fuzz-routines.R, one entry per routine). Every call
+# must return exactly what its reference gives or raise the R error the
+# reference names, the fixed message where the routine has one; a crash, a
+# wrong value or any warning (a stack imbalance among them) is a failure.
 #
 #   Rscript reliability/fuzz.R [CALLS] [SEED]
 #
@@ -14,17 +14,9 @@ started <- fuzz_start("fuzz", 20000)
 calls <- started$calls
 seed <- started$seed
 
-reference <- new.env(parent = asNamespace("kivund"))
+ns <- asNamespace("kivund")
+reference <- new.env(parent = ns)
 sys.source(file.path("tests", "testthat", "helper-native.R"), envir = reference)
-
-messages <- list(
-  non_date = "INTERNAL ERROR: C_as_grouped_week_from_date called on non-Date object.",
-  corrupted = "Corrupted Date.",
-  bad_firstday = "INTERNAL ERROR: Invalid firstday for kivund_yearweek object.",
-  empty_firstday = "INTERNAL ERROR: C_as_grouped_week_from_date called with an empty firstday.",
-  empty_type = "INTERNAL ERROR: C_as_grouped_week_from_date called with an empty type.",
-  empty_yearweek_firstday = "INTERNAL ERROR: C_as_date_from_yearweek called with an empty firstday."
-)
 
 # --- random inputs ----------------------------------------------------------
 
@@ -86,15 +78,59 @@ random_class <- function(x) {
   x
 }
 
-random_type <- function() {
-  sample(list("kivund_isoweek", "kivund_epiweek", "kivund_yearweek", "", NA_character_,
-              character(), c("kivund_isoweek", "x"), "KIVUND_ISOWEEK", 1L, NULL,
-              list("kivund_isoweek"), paste(sample(letters, 40, TRUE), collapse = "")), 1)[[1]]
+# Week indices as the R layer passes them, mostly: within a few thousand
+# weeks of each other (few seasons), spread over the whole range (many),
+# or at its ends.
+random_weeks <- function(n) {
+  w <- switch(sample(3, 1),
+              {
+                ends <- c(-2147483647L + 3000L, 2147483647L - 3000L)
+                centre <- sample(c(sample(-3e5:3e5, 1), ends), 1)
+                centre + sample(-3000:3000, n, replace = TRUE)
+              },
+              random_ints(n),
+              sample(c(-2147483647L, 2147483647L, -2147483646L, 2147483646L, 0L), n,
+                     replace = TRUE))
+  w[runif(n) < 0.05] <- NA
+  as.integer(w)
 }
+
+# One of the values the R layer passes, drawn by `good()`, or, now and
+# then, one of the `bad` ones it never passes.
+mostly <- function(good, bad, p_bad = 0.05) {
+  if (runif(1) < p_bad) sample(bad, 1)[[1]] else good()
+}
+
+# Anything but what a routine's integer scalar argument must be.
+bad_scalars <- list(NA_integer_, integer(), c(1L, 2L), 1, TRUE, "1", NULL, list(1L),
+                    -2147483647L, 2147483647L)
 
 random_firstday <- function() {
   sample(list(1L, 2L, 3L, 4L, 5L, 6L, 7L, 1:7, 0L, 8L, -1L, NA_integer_, integer(),
               2147483647L, -2147483647L, 1, 7.5, TRUE, NA, FALSE, NULL, "1", list(1L)), 1)[[1]]
+}
+
+# Whole numbers as users pass them (years, seasons, week numbers): plain
+# ones from `typical`, and the edges of what a routine takes (a limit of
+# 1e8 years), fractions, infinities and NA, as integers or doubles.
+random_whole_numbers <- function(n, typical) {
+  v <- as.double(sample(typical, n, replace = TRUE))
+  hit <- runif(n) < runif(1, 0, 0.3)
+  v[hit] <- sample(c(NA, NaN, Inf, -Inf, 0.5, -2.5, 1e300, 2^31, -2^31, 99999999, 1e8, -1e8,
+                     -1e8 - 1, 1e8 + 1, 41000000, -41000000, 0, -1, 53, 54, 1000, 1001),
+                   sum(hit), replace = TRUE)
+  if (runif(1) < 0.4) {
+    v <- suppressWarnings(as.integer(v))
+    hit <- runif(n) < 0.05
+    v[hit] <- sample(c(2147483647L, -2147483647L, 100000000L, 100000001L, -100000001L), sum(hit),
+                     replace = TRUE)
+  }
+  v
+}
+
+# A length that recycles to `n`, mostly.
+recycled <- function(n) {
+  if (runif(1) < 0.3) 1L else if (runif(1) < 0.9) n else sample(c(n + 1L, 0L), 1)
 }
 
 # --- what each call must do -------------------------------------------------
@@ -103,51 +139,12 @@ fails_with <- function(message) list(error = TRUE, message = message)
 fails <- function() list(error = TRUE, message = NULL)
 returns <- function(value) list(error = FALSE, value = value)
 
-read_firstday <- function(firstday) {
-  if (length(firstday) == 0L) return(NULL)
-  if (!typeof(firstday) %in% c("integer", "logical")) return(NA_character_)
-  as.integer(firstday[[1]])
-}
-
-expected_grouping <- function(x, type, firstday) {
-  if (!inherits(x, "Date")) return(fails_with(messages$non_date))
-  f <- read_firstday(firstday)
-  if (is.null(f)) return(fails_with(messages$empty_firstday))
-  if (is.character(f)) return(fails())
-  if (!typeof(x) %in% c("integer", "double")) return(fails_with(messages$corrupted))
-  if (length(type) == 0L) return(fails_with(messages$empty_type))
-  if (!is.character(type)) return(fails())
-  if (is.na(f) || f < 1L || f > 7L) return(fails_with(messages$bad_firstday))
-  days <- unclass(x)
-  attributes(days) <- NULL
-  weeks <- if (is.integer(days)) reference$ref_week_from_int(days, f) else
-    reference$ref_week_from_double(days, f)
-  type1 <- if (is.na(type[1])) "NA" else type[1]
-  klass <- if (f == 1L && type1 == "kivund_isoweek") "kivund_isoweek" else
-    if (f == 7L && type1 == "kivund_epiweek") "kivund_epiweek" else
-      c(paste0("kivund_yearweek_", get("weekday_names", envir = reference)[f]), "kivund_yearweek")
-  returns(structure(weeks, class = klass))
-}
-
-expected_week_start <- function(x, f) {
-  if (!typeof(x) %in% c("integer", "logical")) return(fails())
-  weeks <- as.integer(unclass(x))
-  attributes(weeks) <- NULL
-  returns(structure(reference$ref_week_start(weeks, f), class = "Date"))
-}
-
-expected_yearweek_start <- function(x, firstday) {
-  f <- read_firstday(firstday)
-  if (is.null(f)) return(fails_with(messages$empty_yearweek_firstday))
-  if (is.character(f)) return(fails())
-  if (is.na(f)) return(fails_with(messages$bad_firstday))
-  expected_week_start(x, f)
-}
+source(file.path("reliability", "fuzz-routines.R"))
 
 # --- the run ----------------------------------------------------------------
 
-ns <- asNamespace("kivund")
 failures <- 0L
+returned <- integer()
 check <- function(label, call, expected, inputs) {
   warned <- NULL
   outcome <- withCallingHandlers(
@@ -163,6 +160,7 @@ check <- function(label, call, expected, inputs) {
   else if (expected$error && !is.null(expected$message) && outcome$message != expected$message)
     problem <- paste("wrong error:", outcome$message)
   else if (!expected$error && !identical(outcome$value, expected$value)) problem <- "wrong value"
+  if (!outcome$error) returned[[label]] <<- sum(returned[label], 1L, na.rm = TRUE)
   if (!is.null(problem)) {
     failures <<- failures + 1L
     if (failures <= 10L) {
@@ -172,27 +170,32 @@ check <- function(label, call, expected, inputs) {
   }
 }
 
-routines <- c("grouping", "isoweek", "epiweek", "yearweek")
+registered <- names(getDLLRegisteredRoutines("kivund")$.Call)
+unknown <- setdiff(names(fuzz_routines), registered)
+if (length(unknown)) {
+  stop("fuzz-routines.R names routines kivund does not register: ", toString(unknown))
+}
+arity <- vapply(names(fuzz_routines), function(name) {
+  getDLLRegisteredRoutines("kivund")$.Call[[name]]$numParameters
+}, 0L)
+weights <- vapply(fuzz_routines, function(entry) entry$weight, 0)
+counts <- stats::setNames(integer(length(fuzz_routines)), names(fuzz_routines))
 for (i in seq_len(calls)) {
-  x <- random_class(random_vector(random_length()))
-  switch(sample(routines, 1, prob = c(0.55, 0.15, 0.15, 0.15)),
-    grouping = {
-      type <- random_type()
-      firstday <- random_firstday()
-      check("as_grouped_week_from_date",
-            function() .Call(ns$C_as_grouped_week_from_date, x, type, firstday),
-            expected_grouping(x, type, firstday), list(x = x, type = type, firstday = firstday))
-    },
-    isoweek = check("as_date_from_isoweek", function() .Call(ns$C_as_date_from_isoweek, x),
-                    expected_week_start(x, 1L), list(x = x)),
-    epiweek = check("as_date_from_epiweek", function() .Call(ns$C_as_date_from_epiweek, x),
-                    expected_week_start(x, 7L), list(x = x)),
-    yearweek = {
-      firstday <- random_firstday()
-      check("as_date_from_yearweek", function() .Call(ns$C_as_date_from_yearweek, x, firstday),
-            expected_yearweek_start(x, firstday), list(x = x, firstday = firstday))
-    })
+  name <- sample(names(fuzz_routines), 1, prob = weights)
+  entry <- fuzz_routines[[name]]
+  args <- entry$draw()
+  stopifnot(length(args) == arity[[name]])
+  symbol <- get(paste0("C_", name), envir = ns)
+  check(name, function() do.call(.Call, c(list(symbol), unname(args))), do.call(entry$expect, args),
+        args)
+  counts[[name]] <- counts[[name]] + 1L
 }
 
+# The routines without a reference here are fuzzed with arguments of any
+# type by reliability/fuzz-api.R alone.
+cat(sprintf("fuzz: %s\n", paste0(names(counts), " ", counts, " (",
+            ifelse(is.na(returned[names(counts)]), 0L, returned[names(counts)]), " returned)",
+            collapse = ", ")))
+cat(sprintf("fuzz: no reference for %s\n", toString(setdiff(registered, names(fuzz_routines)))))
 cat(sprintf("fuzz: %d calls, %d failed (seed %d)\n", calls, failures, seed))
 quit(status = if (failures > 0L) 1L else 0L)

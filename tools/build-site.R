@@ -55,9 +55,17 @@ collect_warning <- function(w) {
   pkgdown_warnings <<- c(pkgdown_warnings, conditionMessage(w))
   invokeRestart("muffleWarning")
 }
+# The examples and articles run on the tree installed as every tool
+# installs it (tools/install-tree.R), found first on the library path by
+# this process and by the processes pkgdown starts to render articles.
+source(file.path("tools", "install-tree.R"), local = TRUE)
+lib <- tempfile("kivund-lib-")
+if (!install_tree(lib)) fail("kivund did not install", "see the build's output above")
+.libPaths(c(lib, .libPaths()))
+Sys.setenv(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
 withCallingHandlers({
   pkgdown::build_site(".", override = list(destination = dest), preview = FALSE,
-                      install = TRUE, new_process = FALSE)
+                      install = FALSE, new_process = FALSE)
 }, warning = collect_warning)
 if (length(pkgdown_warnings)) fail("pkgdown warned while building the site", pkgdown_warnings)
 

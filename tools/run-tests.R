@@ -4,7 +4,7 @@
 #   Rscript tools/run-tests.R
 #
 # Run from the package root. Extra compiler flags reach the build through
-# R_MAKEVARS_USER, as for any R CMD INSTALL. The last line printed is
+# R_MAKEVARS_USER (tools/install-tree.R). The last line printed is
 # "N passed, N failed" (expectations passed; expectations failed plus tests
 # that stopped on an error); the exit status is non-zero on any failure.
 # Before it, a table of the slowest test files, in wall-clock and CPU time.
@@ -21,29 +21,13 @@ if (!file.exists("DESCRIPTION") || !dir.exists("tests/testthat")) {
 }
 
 # KIVUND_TEST_LIB names a library that already holds a build to test (a
-# sanitizer build, say); otherwise the source tree is installed afresh.
+# sanitizer build, say); otherwise the source tree is installed afresh
+# (tools/install-tree.R).
 lib <- Sys.getenv("KIVUND_TEST_LIB")
 if (!nzchar(lib)) {
+  source(file.path("tools", "install-tree.R"), local = TRUE)
   lib <- tempfile("kivund-lib-")
-  dir.create(lib)
-  r <- file.path(R.home("bin"), "R")
-  # The native files compile side by side, on every core, unless MAKEFLAGS
-  # says otherwise.
-  cores <- parallel::detectCores()
-  makeflags <- if (nzchar(Sys.getenv("MAKEFLAGS"))) character() else
-    paste0("MAKEFLAGS=-j", if (is.na(cores)) 1L else cores)
-  # It builds from a private copy of the package's files, so that two runs
-  # from one tree (CI runs two Rs side by side) never share object files.
-  source_copy <- file.path(tempfile("kivund-src-"), "kivund")
-  dir.create(source_copy, recursive = TRUE)
-  package_files <- c("DESCRIPTION", "NAMESPACE", "LICENSE", "NEWS.md", "R", "src",
-                     "inst", "man", "data", "vignettes", "build")
-  file.copy(intersect(package_files, dir()), source_copy, recursive = TRUE)
-  unlink(dir(file.path(source_copy, "src"), pattern = "[.](o|so|dll)$", full.names = TRUE))
-  installed <- system2(r, c("CMD", "INSTALL", "--no-docs", paste0("--library=", shQuote(lib)),
-                            shQuote(source_copy)), env = makeflags)
-  unlink(dirname(source_copy), recursive = TRUE)
-  if (installed != 0) {
+  if (!install_tree(lib)) {
     cat("0 passed, 1 failed\n")
     quit(status = 1)
   }
@@ -72,8 +56,8 @@ results <- as.data.frame(test_dir(
 ))
 
 # Which versions of the packages kivund works with the suite ran against.
-if (file.exists(".ci/versions.R")) {
-  source(".ci/versions.R", local = TRUE)
+if (file.exists("tools/versions.R")) {
+  source("tools/versions.R", local = TRUE)
   print_versions(sprintf("R %s; the suite loaded:", getRversion()))
 }
 

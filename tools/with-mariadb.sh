@@ -11,7 +11,11 @@
 # It nests with tools/with-postgres.sh:
 #
 #   bash tools/with-postgres.sh bash tools/with-mariadb.sh Rscript tools/run-tests.R
+#
+# A server that fails to start shows the installer's and its own log, and
+# a fresh one is started once more before the run fails.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/throwaway-server.sh"
 
 server="$(command -v mariadbd || command -v mysqld || ls /usr/sbin/mariadbd /usr/sbin/mysqld 2>/dev/null | head -n 1 || true)"
 install_db="$(command -v mariadb-install-db || command -v mysql_install_db || true)"
@@ -29,28 +33,35 @@ user_args=()
 admin="$(id -un)"
 if [ "$(id -u)" = 0 ]; then user_args=(--user=mysql); admin=root; fi
 
-dir="$(mktemp -d)"
-chmod 755 "$dir"
-[ "$(id -u)" = 0 ] && chown mysql "$dir"
-password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')"
-port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')"
+dir=""
 pid=""
+port=""
+password=""
 
-stop() {
+stop() {  # stops the server, however far its start got, and deletes its directory
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   fi
-  rm -rf "$dir"
+  pid=""
+  if [ -n "$dir" ]; then rm -rf "$dir"; fi
+  dir=""
 }
 trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# One options file for the installer and the server: nothing read from
-# /etc/mysql, no binary log, no networking beyond 127.0.0.1.
-cat >"$dir/my.cnf" <<EOF
+# One start from scratch. It returns non-zero at the first step that fails
+# (errexit does not reach into a function called as a condition), leaving
+# the logs in $dir.
+start_server() {
+  fresh_server_folder mysql || return 1
+
+  # One options file for the installer and the server: nothing read from
+  # /etc/mysql, no binary log, no networking beyond 127.0.0.1. The server
+  # the installer runs writes its errors to server.log too.
+  cat >"$dir/my.cnf" <<EOF || return 1
 [mysqld]
 datadir=$dir/data
 socket=$dir/mysqld.sock
@@ -65,28 +76,35 @@ innodb_flush_log_at_trx_commit=0
 innodb_doublewrite=0
 EOF
 
-"$install_db" --defaults-file="$dir/my.cnf" "${user_args[@]}" --auth-root-authentication-method=socket \
-  --skip-test-db >"$dir/install.log" 2>&1 || { cat "$dir/install.log"; exit 1; }
+  "$install_db" --defaults-file="$dir/my.cnf" "${user_args[@]}" --auth-root-authentication-method=socket \
+    --skip-test-db >"$dir/install.log" 2>&1 || return 1
 
-"$server" --defaults-file="$dir/my.cnf" "${user_args[@]}" >/dev/null 2>&1 &
-pid=$!
+  "$server" --defaults-file="$dir/my.cnf" "${user_args[@]}" >/dev/null 2>&1 &
+  pid=$!
 
-# Ready when the socket answers.
-for _ in $(seq 1 300); do
-  if "$client" --protocol=socket --socket="$dir/mysqld.sock" -u"$admin" -e 'SELECT 1' >/dev/null 2>&1; then
-    break
-  fi
-  if ! kill -0 "$pid" 2>/dev/null; then cat "$dir/server.log" >&2; exit 1; fi
-  sleep 0.2
-done
+  # Ready when the socket answers; failed when the server stops, or after
+  # a minute.
+  local ready=false
+  for _ in $(seq 1 300); do
+    if "$client" --protocol=socket --socket="$dir/mysqld.sock" -u"$admin" -e 'SELECT 1' >/dev/null 2>&1; then
+      ready=true
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  [ "$ready" = true ] || return 1
 
-# The root account stays reachable only through the socket, as the Unix
-# root user; the command gets its own account, with a password, over TCP.
-"$client" --protocol=socket --socket="$dir/mysqld.sock" -u"$admin" <<EOF || { cat "$dir/server.log" >&2; exit 1; }
+  # The root account stays reachable only through the socket, as the Unix
+  # root user; the command gets its own account, with a password, over TCP.
+  "$client" --protocol=socket --socket="$dir/mysqld.sock" -u"$admin" <<EOF
 CREATE DATABASE kivund;
 CREATE USER 'kivund'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO 'kivund'@'127.0.0.1';
 EOF
+}
+
+start_twice with-mariadb install.log server.log || exit 1
 
 export KIVUND_MARIADB_HOST=127.0.0.1 KIVUND_MARIADB_PORT="$port" KIVUND_MARIADB_USER=kivund \
   KIVUND_MARIADB_DBNAME=kivund KIVUND_MARIADB_PASSWORD="$password"

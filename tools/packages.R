@@ -1,12 +1,13 @@
-# The R packages CI installs and reports, read from DESCRIPTION and from
-# nowhere else: Imports, Suggests, and the Config/Needs/* fields (the
-# packages the site and the benchmarks need, which users do not).
+# The R packages kivund works with, read from DESCRIPTION and from nowhere
+# else: Imports, Suggests, and the Config/Needs/* fields (the packages the
+# site and the benchmarks need, which users do not). .ci/setup installs
+# them; tools/versions.R reports the versions a run loaded.
 #
-#   Rscript .ci/packages.R                  every such package, one per line
-#   Rscript .ci/packages.R debian           the Debian names (r-cran-*) of those Debian builds
-#   Rscript .ci/packages.R debian-lacks     those Debian 12 does not build
-#   Rscript .ci/packages.R --without NEED   all but those of Config/Needs/NEED
-#   Rscript .ci/packages.R no-suggests      what CRAN's check without Suggests has
+#   Rscript tools/packages.R                 every such package, one per line
+#   Rscript tools/packages.R debian          the Debian names (r-cran-*) of those Debian builds
+#   Rscript tools/packages.R debian-lacks    those Debian 12 does not build
+#   Rscript tools/packages.R --without NEED  all but those of Config/Needs/NEED
+#   Rscript tools/packages.R no-suggests     what CRAN's check without Suggests has
 kivund_packages <- function(root = ".", without = character(), fields = NULL) {
   desc <- read.dcf(file.path(root, "DESCRIPTION"))
   if (is.null(fields)) {

@@ -1,5 +1,12 @@
-# Where CI keeps what it builds, once per machine: sourced by .ci/*, tools/*
-# and reliability/run.
+# Where the Rs that .ci/setup builds live, once per machine, with their
+# libraries: sourced by tools/with-r.sh, which runs a command with one of
+# them, and by .ci/setup, which builds them there.
+#
+# tools/ holds what a contributor runs; .ci/ what CI alone runs (setting up
+# a machine, R CMD check, the whole run in phases). CI calls tools/, never
+# the other way round: what both need lives here, so that every tool works
+# in a checkout without CI's scripts, and CI runs exactly what a contributor
+# runs.
 #
 # Three Rs are tested:
 # - the machine's own R 4.2.2 (Debian's), with Debian's r-cran-* packages:

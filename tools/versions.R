@@ -1,10 +1,10 @@
 # Prints the version and library of each package kivund works with (those
 # DESCRIPTION names) that the current session has loaded (or, with
-# --installed, would load), so that a CI log says which versions a run
-# tested against and which packages it lacked.
+# --installed, would load), so that a log (the test command's, CI's) says
+# which versions a run tested against and which packages it lacked.
 #
-#   Rscript .ci/versions.R --installed
-source(file.path(".ci", "packages.R"), local = TRUE)
+#   Rscript tools/versions.R --installed
+source(file.path("tools", "packages.R"), local = TRUE)
 kivund_partners <- kivund_packages(".")
 
 print_versions <- function(title, installed = FALSE) {
