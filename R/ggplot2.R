@@ -164,12 +164,10 @@ scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "bottom",
                          guide = guide_axis_week(), kind = NULL, season = NULL, ...) {
-  week_scale(ggplot2::scale_x_continuous, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, caller = "scale_x_week", season = season,
-             minor_breaks = minor_breaks,
-             expand = expand,
-             position = position, guide = guide, ...)
+  week_axis_scale(ggplot2::scale_x_continuous, "scale_x_week", name = name, every = every,
+                  n.breaks = n.breaks, breaks = breaks, labels = labels, limits = limits,
+                  minor_breaks = minor_breaks, expand = expand, position = position,
+                  guide = guide, kind = kind, season = season, ...)
 }
 
 #' @rdname week-scales
@@ -179,12 +177,10 @@ scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "left",
                          guide = guide_axis_week(), kind = NULL, season = NULL, ...) {
-  week_scale(ggplot2::scale_y_continuous, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, caller = "scale_y_week", season = season,
-             minor_breaks = minor_breaks,
-             expand = expand,
-             position = position, guide = guide, ...)
+  week_axis_scale(ggplot2::scale_y_continuous, "scale_y_week", name = name, every = every,
+                  n.breaks = n.breaks, breaks = breaks, labels = labels, limits = limits,
+                  minor_breaks = minor_breaks, expand = expand, position = position,
+                  guide = guide, kind = kind, season = season, ...)
 }
 
 #' @rdname week-scales
@@ -192,9 +188,9 @@ scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
 scale_colour_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                               breaks = ggplot2::waiver(), labels = format, limits = NULL,
                               kind = NULL, ...) {
-  week_scale(ggplot2::scale_colour_gradient, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_colour_week", ...)
+  week_palette_scale(ggplot2::scale_colour_gradient(...), "scale_colour_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -206,9 +202,9 @@ scale_color_week <- scale_colour_week
 scale_fill_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                             breaks = ggplot2::waiver(), labels = format, limits = NULL,
                             kind = NULL, ...) {
-  week_scale(ggplot2::scale_fill_gradient, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_fill_week", ...)
+  week_palette_scale(ggplot2::scale_fill_gradient(...), "scale_fill_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -216,9 +212,9 @@ scale_fill_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5
 scale_size_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                             breaks = ggplot2::waiver(), labels = format, limits = NULL,
                             kind = NULL, ...) {
-  week_scale(ggplot2::scale_size, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_size_week", ...)
+  week_palette_scale(ggplot2::scale_size(...), "scale_size_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -226,9 +222,9 @@ scale_size_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5
 scale_alpha_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                              breaks = ggplot2::waiver(), labels = format, limits = NULL,
                              kind = NULL, ...) {
-  week_scale(ggplot2::scale_alpha, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_alpha_week", ...)
+  week_palette_scale(ggplot2::scale_alpha(...), "scale_alpha_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -290,8 +286,53 @@ scale_ymin_week <- function(...) scale_y_week(...)
 #' @export
 scale_yintercept_week <- function(...) scale_y_week(...)
 
-week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits, kind,
-                       position_scale, caller, season = NULL, ...) {
+# A week axis, or a season axis when `season` is given. `like` is ggplot2's
+# continuous scale for the same axis, whose aesthetics it serves.
+week_axis_scale <- function(like, caller, name, every, n.breaks, breaks, labels, limits,
+                            minor_breaks, expand, position, guide, kind, season,
+                            sec.axis = ggplot2::waiver(), ...) {
+  fields <- week_scale_fields(every, n.breaks, labels, limits, kind, breaks, caller)
+  class <- "ScaleContinuousWeek"
+  labeller <- week_labeller(labels, caller)
+  if (!is.null(season)) {
+    fields$season_start <- check_season_start(season, caller)
+    if (!is.null(limits)) {
+      abort_argument(
+        bullets("`limits` can't be set on a season axis.",
+                i = sprintf("Zoom with `coord_cartesian(%slim = c(\"2020-W45\", \"2021-W10\"))`: weeks are placed by their week number.",
+                            substr(caller, 7L, 7L))),
+        "limits")
+    }
+    class <- "ScaleContinuousSeason"
+    fields$week_anchor <- "cycle"
+    labeller <- season_labeller(labels, caller)
+  }
+  scale <- new_week_scale(class, list(
+    aesthetics = like()$aesthetics, palette = identity, name = name,
+    breaks = week_breaks_given(breaks), minor_breaks = week_breaks_given(minor_breaks),
+    n.breaks = n.breaks, labels = labeller, limits = week_limits(limits, widen = TRUE),
+    expand = expand, na.value = NA_real_, guide = guide, position = position, ...
+  ), fields)
+  set_secondary_axis(scale, sec.axis)
+}
+
+# Weeks on colour, fill, size or alpha. `like` is ggplot2's continuous
+# scale for them, made with the user's arguments, whose palette, legend and
+# the like the week scale takes.
+week_palette_scale <- function(like, caller, name, every, n.breaks, breaks, labels, limits,
+                               kind) {
+  fields <- week_scale_fields(every, n.breaks, labels, limits, kind, breaks, caller)
+  new_week_scale("ScaleContinuousWeekPalette", list(
+    aesthetics = like$aesthetics, palette = like$palette, name = name,
+    breaks = week_breaks_given(breaks), n.breaks = n.breaks,
+    labels = week_labeller(labels, caller), limits = week_limits(limits, widen = FALSE),
+    rescaler = like$rescaler, oob = like$oob, expand = like$expand, na.value = like$na.value,
+    guide = like$guide
+  ), fields)
+}
+
+# The arguments every week scale takes, checked, as the scale's fields.
+week_scale_fields <- function(every, n.breaks, labels, limits, kind, breaks, caller) {
   if (!is.null(every)) check_whole_number(every, "every", "a whole number of weeks, or NULL")
   if (!is.null(every) && every < 1) abort_argument("`every` must be at least one week.", "every")
   if (!is.null(n.breaks)) check_whole_number(n.breaks, "n.breaks", "a whole number, or NULL")
@@ -304,75 +345,17 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
                            describe_class(kind)), "kind")
   }
   check_week_limits(limits, caller)
-  if (!is.null(season)) {
-    season <- check_season_start(season, caller)
-    if (!is.null(limits)) {
-      abort_argument(
-        bullets("`limits` can't be set on a season axis.",
-                i = sprintf("Zoom with `coord_cartesian(%slim = c(\"2020-W45\", \"2021-W10\"))`: weeks are placed by their week number.",
-                            substr(caller, 7L, 7L))),
-        "limits")
-    }
-  }
   kind_from <- if (!is.null(kind)) "kind" else if (is_week(limits)) "limits"
                else if (is_week(breaks)) "breaks"
-  given <- if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0]
-  settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller),
-                   anchor = if (is.null(season)) label_anchor(labels) else "cycle",
-                   kind_from = kind_from, season = season,
-                   shared = if (!is.null(season)) new.env(parent = emptyenv()))
-  trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), settings)
-  # Labels given for breaks or limits are read once the scale has seen the
-  # data and so knows its kind of week: ggplot2 calls these functions then,
-  # with weeks or positions of that kind.
-  if (is.character(breaks)) breaks <- weeks_when_known(breaks)
-  limits <- week_limits(limits, widen = position_scale)
-  labeller <- if (is.null(season)) week_labeller(labels, caller)
-              else season_labeller(labels, caller, settings$shared, season)
-  args <- list(name = name, breaks = breaks, labels = labeller, limits = limits, ...)
-  # ggplot2 3.5 renamed `trans` to `transform` and warns about the old name.
-  args[[if (has_transform_argument()) "transform" else "trans"]] <- trans
-  scale <- week_scale_object(do.call(scale_fun, args))
-  if (is.null(season)) scale else season_scale_object(scale)
+  list(week_kind = if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0],
+       week_kind_from = kind_from, week_call = call(caller), week_every = every,
+       week_anchor = label_anchor(labels), week_limits = limits)
 }
 
-# The scale with two methods of its own: transform() takes what users give
-# as it is (ggplot2's own check would count week labels as infinite
-# values), and clone(), which ggplot2 calls at the start of every build,
-# gives the clone its own copy of the transformation.
-week_scale_object <- function(scale) {
-  if (inherits(scale$secondary.axis, "AxisSecondary")) {
-    scale$secondary.axis <- week_secondary_axis(scale$secondary.axis)
-  }
-  ggplot2::ggproto(NULL, scale,
-    transform = function(self, x) self$trans$transform(x),
-    clone = function(self) {
-      new <- ggplot2::ggproto_parent(scale, self)$clone()
-      new$trans <- self$trans$copy()
-      new
-    }
-  )
-}
-
-# A secondary axis (dup_axis(), sec_axis()) maps its breaks back onto the
-# week scale through numbers it interpolates between positions the scale
-# gave it: it is handed a view of the scale whose transformation takes those
-# numbers as positions. Numbers from users still go through the scale's own
-# transformation, which refuses them.
-week_secondary_axis <- function(axis) {
-  ggplot2::ggproto(NULL, axis, break_info = function(self, range, scale) {
-    trans <- scale$trans
-    numeric_trans <- trans
-    numeric_trans$transform <- function(x) {
-      if (is.numeric(x) && !is.object(x)) as.numeric(x) else trans$transform(x)
-    }
-    view <- ggplot2::ggproto(NULL, scale, trans = numeric_trans)
-    ggplot2::ggproto_parent(axis, self)$break_info(range, view)
-  })
-}
-
-has_transform_argument <- function() {
-  "transform" %in% names(formals(ggplot2::continuous_scale))
+# Breaks given as labels are read once the scale knows its kind of week:
+# ggplot2 calls this function then, with weeks of that kind.
+week_breaks_given <- function(breaks) {
+  if (is.character(breaks) && !is.object(breaks)) weeks_when_known(breaks) else breaks
 }
 
 # Limits as positions on the scale. On a position scale a week is drawn as a

@@ -1,0 +1,224 @@
+# The week scales as ggplot2 scale classes, made as ggplot2 makes its date
+# scale: a class of its own built with continuous_scale(super = ), whose
+# methods override those of ggplot2's continuous scales where weeks differ.
+#
+#   ScaleContinuousWeek         x and y: a week axis
+#   ScaleContinuousSeason       x and y: a season axis (ggplot2-seasons.R),
+#                               a ScaleContinuousWeek that places weeks at
+#                               their slots in the season
+#   ScaleContinuousWeekPalette  colour, fill, size, alpha: weeks through a
+#                               palette, with a legend of weeks
+#
+# What a scale learns while a plot is built (the kind of its weeks; a
+# season axis's layout) is kept in fields of the scale object. ggplot2
+# clones a plot's scales at the start of every build and works on the
+# clones, so what one build learns never reaches the scale the user made,
+# nor another plot that shares it. The transformation (ggplot2-positions.R)
+# holds no state: the scale makes a new one from its fields when they
+# change.
+#
+# ggplot2 is suggested, not imported: the classes are made from the ggplot2
+# of the session the first time a scale asks for them, and kept.
+
+ggproto_classes <- new.env(parent = emptyenv())
+
+ggproto_class <- function(name) {
+  if (is.null(ggproto_classes[[name]])) {
+    make <- switch(name,
+                   ScaleContinuousWeek = week_scale_class,
+                   ScaleContinuousSeason = season_scale_class,
+                   ScaleContinuousWeekPalette = week_palette_scale_class,
+                   GuideAxisWeek = guide_axis_week_class)
+    assign(name, make(), envir = ggproto_classes)
+  }
+  ggproto_classes[[name]]
+}
+
+# Fields and methods of every week scale. `parent` is ggplot2's class whose
+# methods these extend.
+week_scale_members <- function(parent) {
+  list(
+    # The kind of week shown, a zero-length week vector; NULL until the
+    # scale meets weeks, unless given (`kind`, or weeks as `limits` or
+    # `breaks`, named in `week_kind_from`).
+    week_kind = NULL,
+    week_kind_from = NULL,
+    # The call that made the scale, for messages.
+    week_call = NULL,
+    # `every`, and how label steps are counted ("cycle" or "even").
+    week_every = NULL,
+    week_anchor = "cycle",
+    # Limits as the user gave them: those given as weeks are always breaks.
+    week_limits = NULL,
+
+    transform = function(self, x) {
+      if (is.null(self$week_kind)) {
+        kind <- kind_of_input(x)
+        if (!is.null(kind)) {
+          self$week_kind <- kind
+          self$renew_transformation()
+        }
+      }
+      scale_transformation(self)$transform(x)
+    },
+
+    renew_transformation = function(self) {
+      set_scale_transformation(self, self$make_transformation())
+    },
+
+    make_transformation = function(self) {
+      axis_transformation(self$week_kind, self$week_call, self$week_kind_from,
+                          place = self$placer(), inverse = self$inverse(),
+                          breaks = self$default_breaks())
+    },
+
+    # Functions of the scale's fields as they are now: weeks to positions,
+    # positions back to weeks, and the calendar that steps are counted on.
+    placer = function(self) function(weeks) as.numeric(unclass_names(unclass(weeks))),
+    inverse = function(self) {
+      template <- self$week_kind %||% week_template("isoweek")
+      function(x) positions_as_weeks(x, template)
+    },
+    calendar = function(self) week_calendar(self$week_kind %||% week_template("isoweek")),
+
+    step_plan = function(self) step_plan(self$week_every, self$week_anchor),
+
+    forced_breaks = function(self) {
+      if (is.null(self$week_kind)) return(numeric())
+      forced_break_weeks(self$week_limits, self$week_kind)
+    },
+
+    # The breaks of the transformation: about `n.breaks` of them (legends).
+    default_breaks = function(self) {
+      week_breaks(self$week_kind, self$step_plan(), self$calendar(), self$forced_breaks(),
+                  every = self$week_every, n.breaks = self$n.breaks)
+    }
+  )
+}
+
+# Fields and methods of week axes.
+week_axis_members <- function(parent) {
+  list(
+    # Breaks whose labels fit an axis drawn 8 inches wide, and a step finer
+    # (ggplot2-breaks.R).
+    default_breaks = function(self) {
+      labels <- self$labels
+      inverse <- self$inverse()
+      week_breaks(self$week_kind, self$step_plan(), self$calendar(), self$forced_breaks(),
+                  label = function(at) labels(inverse(at)), every = self$week_every)
+    },
+
+    # Default breaks are not put in the margins that ggplot2 adds around
+    # the limits (a week past the last bar is not labelled), but they are
+    # put across a range that coord_cartesian(xlim = ) widens.
+    get_breaks = function(self, limits = self$get_limits()) {
+      if (is_waiver(self$breaks) && !self$is_empty()) {
+        limits <- shown_range(limits, self$get_limits(), self$expand)
+      }
+      ggplot2::ggproto_parent(parent, self)$get_breaks(limits)
+    },
+
+    get_breaks_minor = function(self, n = 2, b = self$break_positions(), limits = self$get_limits()) {
+      if (!is_waiver(self$minor_breaks) || self$is_empty()) {
+        return(ggplot2::ggproto_parent(parent, self)$get_breaks_minor(n, b, limits))
+      }
+      week_minor_breaks(b, limits, self$step_plan(), self$calendar())
+    },
+
+    # The subsets of the breaks `values` that the axis guide may label.
+    break_levels = function(self, values) {
+      break_levels(values, self$step_plan(), self$calendar(), self$forced_breaks())
+    }
+  )
+}
+
+week_scale_class <- function() {
+  parent <- ggplot2::ScaleContinuousPosition
+  members <- utils::modifyList(week_scale_members(parent), week_axis_members(parent))
+  do.call(ggplot2::ggproto, c(list("ScaleContinuousWeek", parent), members))
+}
+
+week_palette_scale_class <- function() {
+  parent <- ggplot2::ScaleContinuous
+  do.call(ggplot2::ggproto, c(list("ScaleContinuousWeekPalette", parent),
+                              week_scale_members(parent)))
+}
+
+# A secondary axis (dup_axis(), sec_axis()) as ggplot2's continuous axes
+# take it, made an AxisSecondaryWeek: ggplot2 finds a secondary axis's
+# breaks on a scale of its own, and maps them back onto the week axis as
+# numbers it interpolates between positions that the week scale's
+# transformation gave it, which it reads back through that transformation.
+# While it does, the transformation takes plain numbers as the positions
+# they are; at any other time they are refused, as numbers from users.
+set_secondary_axis <- function(scale, sec.axis) {
+  if (is_waiver(sec.axis)) return(scale)
+  if (inherits(sec.axis, "formula")) sec.axis <- ggplot2::sec_axis(sec.axis)
+  if (!inherits(sec.axis, "AxisSecondary")) {
+    abort_argument(sprintf("`sec.axis` must be made by `sec_axis()` or `dup_axis()`, not %s.",
+                           describe_class(sec.axis)), "sec.axis")
+  }
+  scale$secondary.axis <- ggplot2::ggproto("AxisSecondaryWeek", sec.axis,
+    break_info = function(self, range, scale) {
+      interpolating <- positions_as_numbers$on
+      positions_as_numbers$on <- TRUE
+      on.exit(positions_as_numbers$on <- interpolating)
+      ggplot2::ggproto_parent(sec.axis, self)$break_info(range, scale)
+    }
+  )
+  scale
+}
+
+positions_as_numbers <- new.env(parent = emptyenv())
+positions_as_numbers$on <- FALSE
+
+# The part of the panel's range `range` whose default breaks are shown: the
+# scale's limits, widened to what coord_cartesian(xlim = ) shows but for the
+# margins ggplot2 adds around it (`expand`, a twentieth of the range on
+# each side by default).
+shown_range <- function(range, limits, expand) {
+  range <- sort(as.numeric(range))
+  limits <- sort(as.numeric(limits))
+  if (length(range) != 2L || length(limits) != 2L || !all(is.finite(c(range, limits)))) {
+    return(range)
+  }
+  margins <- if (is_waiver(expand) || !length(expand)) c(0.05, 0, 0.05, 0)
+             else rep_len(as.numeric(expand), 4L)
+  inner <- (diff(range) - margins[2] - margins[4]) / (1 + margins[1] + margins[3])
+  base <- c(range[1] + margins[1] * inner + margins[2], range[2] - margins[3] * inner - margins[4])
+  c(max(range[1], min(limits[1], base[1])), min(range[2], max(limits[2], base[2])))
+}
+
+# The scale's transformation. ggplot2 3.5 added get_transformation(); before,
+# the transformation is the scale's field `trans`, which it still is.
+scale_transformation <- function(scale) {
+  if (is.function(scale$get_transformation)) scale$get_transformation() else scale$trans
+}
+
+set_scale_transformation <- function(scale, transformation) {
+  scale$trans <- transformation
+  invisible(scale)
+}
+
+# A scale of `class` made with ggplot2's continuous_scale(), with `fields`
+# set, and its transformation made from them. ggplot2 reads limits given as
+# positions through a transformation as it makes the scale: it is given one
+# that takes positions as they are. ggplot2 3.5 renamed the argument
+# `trans` to `transform`, and no longer needs a name for the scale.
+new_week_scale <- function(class, args, fields) {
+  formals <- formals(ggplot2::continuous_scale)
+  if ("scale_name" %in% names(formals) && identical(formals$scale_name, quote(expr = ))) {
+    args$scale_name <- "week"
+  }
+  positions <- axis_transformation(NULL, fields$week_call, NULL, place = identity,
+                                   inverse = identity, breaks = function(limits, n = NULL) NULL)
+  args[[if ("transform" %in% names(formals)) "transform" else "trans"]] <- positions
+  args$super <- ggproto_class(class)
+  scale <- do.call(ggplot2::continuous_scale, args)
+  for (field in names(fields)) assign(field, fields[[field]], envir = scale)
+  scale$renew_transformation()
+  scale
+}
+
+# ggplot2's "use the default" value, waiver().
+is_waiver <- function(x) inherits(x, "waiver")
