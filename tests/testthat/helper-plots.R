@@ -49,3 +49,21 @@ drawn_plot <- function(plot, width, height = 3) {
 }
 
 drawn_axes <- function(plot, width, height = 3) drawn_plot(plot, width, height)$axes
+
+# What every drawn week axis shows: its labels inside the panel, half an em
+# apart, each over its tick; its ticks on major gridlines; gridlines at
+# whole weeks (or slots). `range` is the panel's range in the axis's units.
+expect_readable_axis <- function(axis, grid, range, label) {
+  lo <- axis$at - axis$width / 2
+  hi <- axis$at + axis$width / 2
+  gap <- axis$gp$fontsize / 2 / 72
+  testthat::expect_true(all(lo >= -1e-6 & hi <= axis$length + 1e-6), label = label)
+  testthat::expect_true(length(lo) < 2 || all(lo[-1] - hi[-length(hi)] >= gap - 1e-6),
+                        label = label)
+  testthat::expect_length(axis$ticks, length(axis$labels))
+  testthat::expect_true(all(abs(axis$ticks - axis$at) <= axis$width / 2 + 1e-6), label = label)
+  on_gridline <- vapply(axis$ticks / axis$length, function(t) any(abs(grid$major - t) < 1e-6), TRUE)
+  testthat::expect_true(all(on_gridline), label = label)
+  units <- range[1] + c(grid$major, grid$minor) * diff(range)
+  testthat::expect_true(all(abs(units - round(units)) < 1e-6), label = label)
+}

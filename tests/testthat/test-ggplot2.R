@@ -239,6 +239,47 @@ test_that("a week axis is labelled at the densest regular step that fits", {
   }
 })
 
+test_that("gridlines stand at the breaks, no denser than the labels drawn at 8 inches", {
+  cases <- expand.grid(weeks = c(26, 52, 104, 160, 260, 520, 1040), width = c(4, 8, 12),
+                       columns = c(1, 2, 4))
+  keep <- cases$width == 8 & cases$columns == 1 | (cases$weeks == 160 & cases$width == 4)
+  for (i in cases_to_run(seq_len(nrow(cases)), n = 3, keep = keep)) {
+    case <- cases[i, ]
+    label <- sprintf("%d weeks, %d in, %d columns", case$weeks, case$width, case$columns)
+    one <- data.frame(week = seq(as_epiweek("2020-W30"), by = 1, length.out = case$weeks),
+                      n = seq_len(case$weeks) %% 9 + 1)
+    data <- do.call(rbind, lapply(LETTERS[seq_len(case$columns)], function(p) cbind(one, panel = p)))
+    plot <- ggplot2::ggplot(data, ggplot2::aes(week, n)) + ggplot2::geom_col()
+    if (case$columns > 1) plot <- plot + ggplot2::facet_wrap(~panel, nrow = 1)
+    drawing <- drawn_plot(plot, case$width)
+    range <- x_scale(plot)$continuous_range
+    for (axis in drawing$axes) expect_readable_axis(axis, drawing$grid[[1]], range, label)
+    grid <- drawing$grid[[1]]
+    if (case$width == 8 && case$columns == 1) {
+      expect_lte(length(grid$major), 2 * length(drawing$axes[[1]]$labels))
+      # Minor gridlines (at weeks, or every 2nd week...) only where they
+      # stand apart.
+      lines <- sort(c(grid$major, grid$minor)) * drawing$axes[[1]]$length
+      if (length(grid$minor)) expect_gte(min(diff(lines)), 0.1)
+    }
+  }
+})
+
+test_that("coord_cartesian(xlim = ) labels the whole range it shows", {
+  counts <- data.frame(week = seq(as_isoweek("2026-W40"), as_isoweek("2026-W50"), by = 1), n = 1)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  weeks_drawn <- function(plot) {
+    axis <- drawn_axes(plot, 8)[[1]]
+    range <- x_scale(plot)$continuous_range
+    new_weeks(as.integer(round(range[1] + axis$ticks / axis$length * diff(range))), counts$week[0])
+  }
+  expect_lte(max(weeks_drawn(curve)), as_isoweek("2026-W50"))
+  whole <- weeks_drawn(curve + ggplot2::coord_cartesian(xlim = c("2026-W40", "2027-W39")))
+  expect_lte(min(whole), as_isoweek("2026-W44"))
+  expect_gte(max(whole), as_isoweek("2027-W33"))
+  expect_lte(max(whole), as_isoweek("2027-W39"))
+})
+
 test_that("every = k labels every k-th week where it fits, and never fewer weeks than the default", {
   cases <- data.frame(weeks = c(52, 56, 104, 26), width = c(8, 4, 8, 3), every = c(4, 4, 8, 2))
   for (i in seq_len(nrow(cases))) {
