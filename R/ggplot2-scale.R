@@ -34,9 +34,8 @@ ggproto_class <- function(name) {
   ggproto_classes[[name]]
 }
 
-# Fields and methods of every week scale. `parent` is ggplot2's class whose
-# methods these extend.
-week_scale_members <- function(parent) {
+# Fields and methods of every week scale.
+week_scale_members <- function() {
   list(
     # The kind of week shown, a zero-length week vector; NULL until the
     # scale meets weeks, unless given (`kind`, or weeks as `limits` or
@@ -96,11 +95,11 @@ week_scale_members <- function(parent) {
   )
 }
 
-# Fields and methods of week axes.
+# Fields and methods of week axes, which extend those of `parent`.
 week_axis_members <- function(parent) {
   list(
-    # Breaks whose labels fit an axis drawn 8 inches wide, and a step finer
-    # (ggplot2-breaks.R).
+    # A grid of breaks about twice as dense as the labels that fit the axis
+    # drawn 8 inches wide (ggplot2-breaks.R).
     default_breaks = function(self) {
       labels <- self$labels
       inverse <- self$inverse()
@@ -134,14 +133,16 @@ week_axis_members <- function(parent) {
 
 week_scale_class <- function() {
   parent <- ggplot2::ScaleContinuousPosition
-  members <- utils::modifyList(week_scale_members(parent), week_axis_members(parent))
+  members <- week_scale_members()
+  axis <- week_axis_members(parent)
+  members[names(axis)] <- axis
   do.call(ggplot2::ggproto, c(list("ScaleContinuousWeek", parent), members))
 }
 
 week_palette_scale_class <- function() {
   parent <- ggplot2::ScaleContinuous
   do.call(ggplot2::ggproto, c(list("ScaleContinuousWeekPalette", parent),
-                              week_scale_members(parent)))
+                              week_scale_members()))
 }
 
 # A secondary axis (dup_axis(), sec_axis()) as ggplot2's continuous axes

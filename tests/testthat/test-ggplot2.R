@@ -160,8 +160,9 @@ labels_fit <- function(weeks, at, length, gp) {
 # A plot of weekly counts drawn at a size, and which step of weeks its
 # first axis was labelled at. Gridlines stand at the axis's breaks, a
 # regular step of weeks; the labelled weeks must be exactly the weeks of a
-# step within the data, and the next denser step whose weeks are all on
-# gridlines (the guide labels breaks only) must not fit.
+# step within the data (or one week of the sparsest step, where even that
+# does not fit), and the next denser step whose weeks are all on gridlines
+# (the guide labels breaks only) must not fit.
 labelled_step <- function(weeks, width, panels, every = NULL) {
   one <- data.frame(week = seq(as_epiweek("2020-W30"), by = 1, length.out = weeks),
                     n = seq_len(weeks) %% 9 + 1)
@@ -185,9 +186,11 @@ labelled_step <- function(weeks, width, panels, every = NULL) {
   path <- tempfile(fileext = ".png")
   grDevices::png(path, width = width, height = height, units = "in", res = 72)
   on.exit({grDevices::dev.off(); unlink(path)})
+  # Where no step fits, one label: a week of the sparsest step.
   step <- NA
   for (s in steps_of_weeks) {
-    if (setequal(drawn, one$week[on_reference_step(one$week, s)])) {
+    expected <- one$week[on_reference_step(one$week, s)]
+    if (setequal(drawn, expected) || (length(drawn) == 1L && s == 52 && drawn %in% expected)) {
       step <- s
       break
     }
