@@ -71,12 +71,11 @@ on_step <- function(at, step, even, calendar) {
 }
 
 # The default breaks of a week scale, a function of its limits as
-# positions, as positions that carry the kind of `template`:
-#   plan      the steps the scale may be labelled at (step_plan())
-#   forced    positions that are always breaks (limits given as weeks)
-#   label     labels of positions, to estimate how many fit (axes only)
-#   every     the spacing asked for, if any (the first step of the plan)
-#   n.breaks  about how many breaks to give otherwise (legends, or asked for)
+# positions, as positions that carry the kind of `template`: every `every`
+# weeks if asked for (the first step of `plan`, from step_plan()); else
+# about `n` of them (legends, or asked for); else on axes a grid found
+# from `label`, the labels of positions (grid_step()). `forced` positions
+# (limits given as weeks) are always breaks.
 week_breaks <- function(template, plan, calendar, forced = numeric(), label = NULL,
                         every = NULL, n.breaks = NULL) {
   function(limits, n = n.breaks) {
@@ -88,7 +87,9 @@ week_breaks <- function(template, plan, calendar, forced = numeric(), label = NU
     if (hi < lo || hi > .Machine$integer.max || lo < -.Machine$integer.max) {
       return(as_positions(numeric(), template))
     }
-    row <- if (is.null(every) && !is.null(n)) {
+    row <- if (!is.null(every)) {
+      plan[1L, ]
+    } else if (!is.null(n)) {
       spacing <- week_spacing(diff(edges), n, plan$step)
       plan[plan$step == spacing, , drop = FALSE][1L, ]
     } else if (!is.null(label)) {
