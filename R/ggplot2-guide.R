@@ -159,8 +159,8 @@ width_details_week_axis <- function(x) grid::grobWidth(x$full)
 # The first subset of breaks whose labels fit, and how far (in inches
 # along the axis) each label is moved: a label that would stick out of the
 # panel (into the next panel's labels, or past the figure's edge) is moved
-# inward until it doesn't, as long as it still covers its tick; labels
-# must lie at least half an em apart.
+# inward until it doesn't, so that it still covers its tick; labels must
+# lie at least half an em apart.
 fitting_breaks <- function(x, length) {
   at <- x$at * length
   # No subset fits whose labels, each at least as long as the shortest
@@ -182,28 +182,36 @@ fitting_breaks <- function(x, length) {
 
 # The labels of the subset `keep` where they are drawn, or NULL if they
 # don't fit: `shift` and `extent` for each row of the key (0 where there is
-# no label).
+# no label). Labels at an angle, which can't be moved, are left out where
+# they stick out; labels are made again each time, since the first label of
+# a subset can change (the year written under it).
 placed_labels <- function(x, keep, at, length, crowded = FALSE) {
-  labelled <- which(keep & x$major)
   shift <- extent <- numeric(length(keep))
-  if (!length(labelled)) return(if (crowded) list(keep = keep, shift = shift, extent = extent))
-  labels <- x$subset_key(keep)$.label[x$major[keep]]
-  extent[labelled] <- x$measure$extent(labels)
-  centre <- at[labelled]
-  if (x$movable) {
-    half <- extent[labelled] / 2
-    centre <- pmax(pmin(centre, length - half), half)
-    # A label longer than the panel stays on its tick.
-    centre[half * 2 > length] <- at[labelled][half * 2 > length]
+  repeat {
+    labelled <- which(keep & x$major)
+    if (!length(labelled)) return(if (crowded) list(keep = keep, shift = shift, extent = extent))
+    labels <- x$subset_key(keep)$.label[x$major[keep]]
+    width <- x$measure$extent(labels)
+    centre <- at[labelled]
+    if (x$movable) {
+      # A label longer than the panel stays on its tick.
+      fits <- width <= length
+      centre[fits] <- pmax(pmin(centre, length - width / 2), width / 2)[fits]
+      break
+    }
+    outside <- centre - width / 2 < 0 | centre + width / 2 > length
+    if (!any(outside)) break
+    keep[labelled[outside]] <- FALSE
   }
-  lo <- centre - extent[labelled] / 2
-  hi <- centre + extent[labelled] / 2
+  lo <- centre - width / 2
+  hi <- centre + width / 2
   fits <- all(lo >= -1e-9 & hi <= length + 1e-9)
   order <- order(centre)
   n <- length(order)
   if (n > 1L) fits <- fits && all(lo[order][-1L] - hi[order][-n] >= x$measure$gap)
   if (!fits && !crowded) return(NULL)
   shift[labelled] <- centre - at[labelled]
+  extent[labelled] <- width
   list(keep = keep, shift = shift, extent = extent)
 }
 
