@@ -6,9 +6,10 @@
 # grid) about twice as dense as the labels that fit when the plot is drawn
 # 8 inches wide, estimated from the labels' text (grid_step()); the guide
 # labels every break where there is room, and thins to coarser steps that
-# fall on the grid (break_levels()) where there is not. Limits given as
-# weeks are always among the breaks. Legends, which have room for a few
-# labels only, get about `n.breaks` of them.
+# fall on the grid (break_levels()) where there is not, asking the scale's
+# transformation for fewer breaks. Limits given as weeks are always among
+# the breaks. Legends, which have room for a few labels only, get about
+# `n.breaks` of them.
 #
 # Breaks are given as positions (which a secondary axis, whose scale does
 # not know weeks, can use as they are); labels get them as weeks.
@@ -71,14 +72,19 @@ on_step <- function(at, step, even, calendar) {
 }
 
 # The default breaks of a week scale, a function of its limits as
-# positions, as positions that carry the kind of `template`: every `every`
-# weeks if asked for (the first step of `plan`, from step_plan()); else
-# about `n` of them (legends, or asked for); else on axes a grid found
-# from `label`, the labels of positions (grid_step()). `forced` positions
-# (limits given as weeks) are always breaks.
+# positions, as positions that carry the kind of `template`. They are a
+# step of `plan` (from step_plan()): every `every` weeks if asked for (the
+# plan's first step); else about `n.breaks` of them if asked for (legends
+# ask for 5); else, on axes, a grid found from `label`, the labels of
+# positions (grid_step()). `forced` positions (limits given as weeks) are
+# always breaks. Asked for at most `n` breaks for some breaks (as the axis
+# guide asks where fewer labels fit), it gives those of the densest step
+# of the plan whose weeks between the first and last of them are all among
+# them, and at most `n`: down to none but the forced ones.
 week_breaks <- function(template, plan, calendar, forced = numeric(), label = NULL,
                         every = NULL, n.breaks = NULL) {
-  function(limits, n = n.breaks) {
+  function(limits, n = NULL) {
+    if (!is.null(n)) return(as_positions(fewer_breaks(limits, n, plan, calendar, forced), template))
     limits <- limits[is.finite(limits)]
     if (length(limits) < 2L) return(as_positions(numeric(), template))
     edges <- range(limits)
@@ -88,19 +94,33 @@ week_breaks <- function(template, plan, calendar, forced = numeric(), label = NU
       return(as_positions(numeric(), template))
     }
     row <- if (!is.null(every)) {
-      plan[1L, ]
-    } else if (!is.null(n)) {
-      spacing <- week_spacing(diff(edges), n, plan$step)
-      plan[plan$step == spacing, , drop = FALSE][1L, ]
+      1L
+    } else if (!is.null(n.breaks)) {
+      match(week_spacing(diff(edges), n.breaks, plan$step), plan$step)
     } else if (!is.null(label)) {
-      plan[grid_step(lo, hi, plan, calendar, label), ]
+      grid_step(lo, hi, plan, calendar, label)
     } else {
-      plan[1L, ]
+      1L
     }
-    at <- steps_between(lo, hi, row$step, row$even, calendar)
+    at <- steps_between(lo, hi, plan$step[row], plan$even[row], calendar)
     forced <- forced[!is.na(forced) & forced >= lo & forced <= hi]
     as_positions(sort(unique(c(at, forced))), template)
   }
+}
+
+fewer_breaks <- function(breaks, n, plan, calendar, forced) {
+  breaks <- breaks[is.finite(breaks) & breaks == round(breaks) & abs(breaks) <= .Machine$integer.max]
+  if (!length(breaks)) return(numeric())
+  lo <- min(breaks)
+  hi <- max(breaks)
+  forced <- forced[!is.na(forced) & forced >= lo & forced <= hi]
+  if (n >= 1) {
+    for (i in seq_len(nrow(plan))) {
+      at <- steps_between(lo, hi, plan$step[i], plan$even[i], calendar)
+      if (length(at) <= n && all(at %in% breaks)) return(sort(unique(c(at, forced))))
+    }
+  }
+  forced
 }
 
 # The room labels have on an axis drawn 8 inches wide (less the other axis,
@@ -164,27 +184,25 @@ steps_between <- function(lo, hi, step, even, calendar) {
   sort(unique(starts))
 }
 
-# The subsets of an axis's breaks that the guide tries, densest first:
-# every break, then each step of the plan whose weeks between the first and
-# the last break are all breaks (steps that fall off the grid would pick an
-# irregular subset of it); forced breaks (limits given as weeks) are in
-# every subset. Breaks between weeks (dates given as breaks) thin to every
-# 2nd, 4th...
-break_levels <- function(values, plan, calendar, forced = numeric()) {
-  keep <- values %in% forced
+# The subsets of an axis's breaks `values` that the guide tries, densest
+# first: every break, then those that the axis's transformation gives for
+# them when asked for fewer and fewer (week_breaks(): a coarser step on the
+# same grid each time, down to none but limits given as weeks). Breaks
+# between weeks (dates given as breaks) thin to every 2nd, 4th...
+break_levels <- function(values, transformation) {
+  masks <- list(rep(TRUE, length(values)))
   whole <- is.finite(values) & values == round(values) & abs(values) <= .Machine$integer.max
-  masks <- if (all(whole) && length(values)) {
-    lo <- min(values)
-    hi <- max(values)
-    on_grid <- vapply(seq_len(nrow(plan)), function(i) {
-      all(steps_between(lo, hi, plan$step[i], plan$even[i], calendar) %in% values)
-    }, TRUE)
-    plan <- plan[on_grid, , drop = FALSE]
-    Map(function(step, even) on_step(values, step, even, calendar) | keep, plan$step, plan$even)
-  } else {
-    lapply(2^(0:12), function(k) (seq_along(values) - 1L) %% k == 0L | keep)
+  if (!all(whole)) {
+    masks <- c(masks, lapply(2^(1:12), function(k) (seq_along(values) - 1L) %% k == 0L))
+  } else if (length(values) > 1L) {
+    given <- transformation$inverse(values)
+    n <- length(values)
+    while (n > 0L) {
+      at <- transformation$transform(transformation$breaks(given, n - 1L))
+      masks <- c(masks, list(values %in% at))
+      n <- min(n - 1L, length(at))
+    }
   }
-  masks <- c(list(rep(TRUE, length(values))), masks)
   counts <- vapply(masks, sum, 0L)
   masks[counts > 0L & !duplicated(masks)]
 }

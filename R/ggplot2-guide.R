@@ -75,18 +75,17 @@ guide_gengrob_week_axis <- function(guide, theme) {
   fitting_axis(guide$key, guide, draw_key, theme, guide$position, guide$angle)
 }
 
-# What the guide keeps from the scale it was trained on: its breaks, how to
-# label a subset of them, and which subsets to try. Position guides are
-# trained on ggplot2's view of a panel's scale (a secondary axis's too),
-# which keeps the scale it views in its field `scale`: ggplot2 does not
-# document it, and offers no other way to the week scale's own method. An
-# axis of a scale that is no week scale is drawn as it is.
+# What the guide keeps from the scale it was trained on (or ggplot2's view
+# of it, for a panel or a secondary axis): its breaks, how to label a
+# subset of them, and which subsets to try, found with the scale's
+# transformation. An axis of a scale that is no week scale is drawn as it
+# is.
 week_axis_helpers <- function(scale) {
-  viewed <- if (inherits(scale, "ViewScale")) scale$scale else scale
-  if (!inherits(viewed, "ScaleContinuousWeek")) return(list())
+  transformation <- guide_scale_transformation(scale)
+  if (!identical(transformation$name, "week")) return(list())
   list(week_breaks = scale$get_breaks(),
        week_relabel = function(values) scale$get_labels(values),
-       week_levels = function(values) viewed$break_levels(values))
+       week_levels = function(values) break_levels(values, transformation))
 }
 
 # The full axis, as a grob that picks its breaks when it is drawn.

@@ -44,11 +44,18 @@ week_scale_members <- function() {
     week_kind_from = NULL,
     # The call that made the scale, for messages.
     week_call = NULL,
-    # `every`, and how label steps are counted ("cycle" or "even").
+    # `every` or `n.breaks` (ggplot2's own field is left NULL: the
+    # transformation's breaks take `n` as the guide asks for fewer), and how
+    # label steps are counted ("cycle" or "even").
     week_every = NULL,
+    week_n_breaks = NULL,
     week_anchor = "cycle",
     # Limits as the user gave them: those given as weeks are always breaks.
     week_limits = NULL,
+    # The transformation, made from the fields above.
+    week_transformation = NULL,
+
+    get_transformation = function(self) self$week_transformation,
 
     transform = function(self, x) {
       if (is.null(self$week_kind)) {
@@ -58,11 +65,12 @@ week_scale_members <- function() {
           self$renew_transformation()
         }
       }
-      scale_transformation(self)$transform(x)
+      self$get_transformation()$transform(x)
     },
 
     renew_transformation = function(self) {
-      set_scale_transformation(self, self$make_transformation())
+      self$week_transformation <- self$make_transformation()
+      set_transformation_field(self)
     },
 
     make_transformation = function(self) {
@@ -87,24 +95,26 @@ week_scale_members <- function() {
       forced_break_weeks(self$week_limits, self$week_kind)
     },
 
-    # The breaks of the transformation: about `n.breaks` of them (legends).
+    # The breaks of the transformation (ggplot2-breaks.R).
     default_breaks = function(self) {
       week_breaks(self$week_kind, self$step_plan(), self$calendar(), self$forced_breaks(),
-                  every = self$week_every, n.breaks = self$n.breaks)
-    }
+                  label = self$grid_labels(), every = self$week_every,
+                  n.breaks = self$week_n_breaks)
+    },
+
+    # Labels of positions, from which an axis's grid of breaks is found; a
+    # legend has no grid.
+    grid_labels = function(self) NULL
   )
 }
 
 # Fields and methods of week axes, which extend those of `parent`.
 week_axis_members <- function(parent) {
   list(
-    # A grid of breaks about twice as dense as the labels that fit the axis
-    # drawn 8 inches wide (ggplot2-breaks.R).
-    default_breaks = function(self) {
+    grid_labels = function(self) {
       labels <- self$labels
       inverse <- self$inverse()
-      week_breaks(self$week_kind, self$step_plan(), self$calendar(), self$forced_breaks(),
-                  label = function(at) labels(inverse(at)), every = self$week_every)
+      function(at) labels(inverse(at))
     },
 
     # Default breaks are not put in the margins that ggplot2 adds around
@@ -122,11 +132,6 @@ week_axis_members <- function(parent) {
         return(ggplot2::ggproto_parent(parent, self)$get_breaks_minor(n, b, limits))
       }
       week_minor_breaks(b, limits, self$step_plan(), self$calendar())
-    },
-
-    # The subsets of the breaks `values` that the axis guide may label.
-    break_levels = function(self, values) {
-      break_levels(values, self$step_plan(), self$calendar(), self$forced_breaks())
     }
   )
 }
@@ -190,15 +195,23 @@ shown_range <- function(range, limits, expand) {
   c(max(range[1], min(limits[1], base[1])), min(range[2], max(limits[2], base[2])))
 }
 
-# The scale's transformation. ggplot2 3.5 added get_transformation(); before,
-# the transformation is the scale's field `trans`, which it still is.
-scale_transformation <- function(scale) {
-  if (is.function(scale$get_transformation)) scale$get_transformation() else scale$trans
+# ggplot2 before 3.5 has no get_transformation(): it reads a scale's
+# transformation from the scale's field `trans`, and a position guide is
+# trained on a view of the scale that keeps the scale in its field `scale`.
+# Neither field is documented; they are set and read here only, and only
+# for those versions of ggplot2.
+transformation_fields <- function() !is.function(ggplot2::ScaleContinuous$get_transformation)
+
+set_transformation_field <- function(scale) {
+  if (transformation_fields()) scale$trans <- scale$week_transformation
+  invisible(scale)
 }
 
-set_scale_transformation <- function(scale, transformation) {
-  scale$trans <- transformation
-  invisible(scale)
+# The transformation of the scale a guide is trained on.
+guide_scale_transformation <- function(scale) {
+  if (!transformation_fields()) return(scale$get_transformation())
+  if (inherits(scale, "ViewScale")) scale <- scale$scale
+  scale$trans
 }
 
 # A scale of `class` made with ggplot2's continuous_scale(), with `fields`

@@ -56,7 +56,7 @@ season_scale_class <- function() {
       closed <- self$season_closed
       function(weeks) {
         slots <- week_of_season(unclass_names(weeks), start, slots = TRUE)
-        if (closed) close_w53_slot(slots, w53, start) else slots + season_raw_offset
+        if (closed) drop_w53_slot(slots, w53, start) else slots + season_raw_offset
       }
     },
 
@@ -115,17 +115,22 @@ any_season_with_w53 <- function(weeks, start) {
   any(!is.na(make_season_weeks(seasons, 53L, start, "na", weeks[0])))
 }
 
-# Final positions: raw positions without the offset, and past the W53 slot
-# one less when no season drawn has week 53.
+# Final positions: raw positions without the offset, as drop_w53_slot()
+# places them.
 close_w53_slot <- function(x, w53, start) {
   if (is.null(x)) return(x)
   x <- as.numeric(x)
   raw <- !is.na(x) & is.finite(x) & x >= season_raw_offset / 2
-  x[raw] <- x[raw] - season_raw_offset
-  if (!w53) {
-    past <- raw & x >= w53_slot(start) + 0.5
-    x[past] <- x[past] - 1
-  }
+  x[raw] <- drop_w53_slot(x[raw] - season_raw_offset, w53, start)
+  x
+}
+
+# Places in the layout of 53 as the axis has them: one less past the W53
+# slot when no season drawn has week 53.
+drop_w53_slot <- function(x, w53, start) {
+  if (w53) return(x)
+  past <- !is.na(x) & x >= w53_slot(start) + 0.5
+  x[past] <- x[past] - 1
   x
 }
 

@@ -338,7 +338,7 @@ week_axis_scale <- function(like, caller, name, every, n.breaks, breaks, labels,
   scale <- new_week_scale(class, list(
     aesthetics = like()$aesthetics, palette = identity, name = name,
     breaks = week_breaks_given(breaks), minor_breaks = week_breaks_given(minor_breaks),
-    n.breaks = n.breaks, labels = labeller, limits = week_limits(limits, widen = TRUE),
+    labels = labeller, limits = week_limits(limits, widen = TRUE),
     expand = expand, na.value = NA_real_, guide = guide, position = position, ...
   ), fields)
   set_secondary_axis(scale, sec.axis)
@@ -352,7 +352,7 @@ week_palette_scale <- function(like, caller, name, every, n.breaks, breaks, labe
   fields <- week_scale_fields(every, n.breaks, labels, limits, kind, breaks, caller)
   new_week_scale("ScaleContinuousWeekPalette", list(
     aesthetics = like$aesthetics, palette = like$palette, name = name,
-    breaks = week_breaks_given(breaks), n.breaks = n.breaks,
+    breaks = week_breaks_given(breaks),
     labels = week_labeller(labels, caller), limits = week_limits(limits, widen = FALSE),
     rescaler = like$rescaler, oob = like$oob, expand = like$expand, na.value = like$na.value,
     guide = like$guide
@@ -377,7 +377,8 @@ week_scale_fields <- function(every, n.breaks, labels, limits, kind, breaks, cal
                else if (is_week(breaks)) "breaks"
   list(week_kind = if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0],
        week_kind_from = kind_from, week_call = call(caller), week_every = every,
-       week_anchor = label_anchor(labels), week_limits = limits)
+       week_n_breaks = if (is.null(every)) n.breaks, week_anchor = label_anchor(labels),
+       week_limits = limits)
 }
 
 # Breaks given as labels are read once the scale knows its kind of week:

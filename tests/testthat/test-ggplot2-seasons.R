@@ -134,6 +134,14 @@ test_that("dates, week labels and week edges stand on a season axis by their day
   expect_equal(marks(without53, week_edge_start(as_isoweek("2022-W01"))), 13.5)
   expect_equal(marks(without53, week_edge_end(as_isoweek("2022-W39"))), 52.5)
   expect_equal(marks(with53, week_edge_end(as_isoweek("2020-W53"))), 14.5)
+  # Breaks and coord limits are placed once the layout is known, the same way.
+  for (case in list(list(data = with53, w53 = TRUE), list(data = without53, w53 = FALSE))) {
+    plot <- season_plot(case$data, breaks = c("2021-W45", "2022-W01", "2022-W10")) +
+      ggplot2::coord_cartesian(xlim = c("2021-W45", "2022-W10"), expand = FALSE)
+    x <- ggplot2::ggplot_build(plot)$layout$panel_params[[1]]$x
+    expect_equal(x$breaks, expected_slot(c(45, 1, 10), case$w53))
+    expect_equal(x$continuous_range, expected_slot(c(45, 10), case$w53))
+  }
 })
 
 test_that("completed season counts break lines at the W53 slot, or join them, as chosen", {
