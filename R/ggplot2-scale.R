@@ -121,14 +121,14 @@ week_axis_members <- function(parent) {
     # the limits (a week past the last bar is not labelled), but they are
     # put across a range that coord_cartesian(xlim = ) widens.
     get_breaks = function(self, limits = self$get_limits()) {
-      if (is_waiver(self$breaks) && !self$is_empty()) {
+      if (is_waived(self$breaks) && !self$is_empty()) {
         limits <- shown_range(limits, self$get_limits(), self$expand)
       }
       ggplot2::ggproto_parent(parent, self)$get_breaks(limits)
     },
 
     get_breaks_minor = function(self, n = 2, b = self$break_positions(), limits = self$get_limits()) {
-      if (!is_waiver(self$minor_breaks) || self$is_empty()) {
+      if (!is_waived(self$minor_breaks) || self$is_empty()) {
         return(ggplot2::ggproto_parent(parent, self)$get_breaks_minor(n, b, limits))
       }
       week_minor_breaks(b, limits, self$step_plan(), self$calendar())
@@ -158,7 +158,7 @@ week_palette_scale_class <- function() {
 # While it does, the transformation takes plain numbers as the positions
 # they are; at any other time they are refused, as numbers from users.
 set_secondary_axis <- function(scale, sec.axis) {
-  if (is_waiver(sec.axis)) return(scale)
+  if (is_waived(sec.axis)) return(scale)
   if (inherits(sec.axis, "formula")) sec.axis <- ggplot2::sec_axis(sec.axis)
   if (!inherits(sec.axis, "AxisSecondary")) {
     abort_argument(sprintf("`sec.axis` must be made by `sec_axis()` or `dup_axis()`, not %s.",
@@ -188,7 +188,7 @@ shown_range <- function(range, limits, expand) {
   if (length(range) != 2L || length(limits) != 2L || !all(is.finite(c(range, limits)))) {
     return(range)
   }
-  margins <- if (is_waiver(expand) || !length(expand)) c(0.05, 0, 0.05, 0)
+  margins <- if (is_waived(expand) || !length(expand)) c(0.05, 0, 0.05, 0)
              else rep_len(as.numeric(expand), 4L)
   inner <- (diff(range) - margins[2] - margins[4]) / (1 + margins[1] + margins[3])
   base <- c(range[1] + margins[1] * inner + margins[2], range[2] - margins[3] * inner - margins[4])
@@ -235,4 +235,4 @@ new_week_scale <- function(class, args, fields) {
 }
 
 # ggplot2's "use the default" value, waiver().
-is_waiver <- function(x) inherits(x, "waiver")
+is_waived <- function(x) inherits(x, "waiver")
