@@ -114,8 +114,11 @@ fewer_breaks <- function(breaks, n, plan, calendar, forced) {
   lo <- min(breaks)
   hi <- max(breaks)
   forced <- forced[!is.na(forced) & forced >= lo & forced <= hi]
+  # A step finer than the breaks can't fall on them all.
+  spacing <- if (length(breaks) > 1L) min(diff(sort(breaks))) else 1
   if (n >= 1) {
     for (i in seq_len(nrow(plan))) {
+      if (plan$step[i] < spacing || fewest_breaks(lo, hi, plan$step[i]) > n) next
       at <- steps_between(lo, hi, plan$step[i], plan$even[i], calendar)
       if (length(at) <= n && all(at %in% breaks)) return(sort(unique(c(at, forced))))
     }
@@ -143,29 +146,39 @@ grid_step <- function(lo, hi, plan, calendar, label) {
   # a twentieth on each side).
   inch <- nominal_axis_inches / (1.1 * (hi - lo + 1))
   at_step <- function(i) steps_between(lo, hi, plan$step[i], plan$even[i], calendar)
-  fits <- function(at) {
-    if (length(at) < 2L) return(TRUE)
-    # A label is at least two characters wide: too many to stand side by
-    # side are not labelled to find out.
-    if (length(at) * (label_inches("00") + label_gap_inches) > nominal_axis_inches) return(FALSE)
-    width <- label_inches(label(at))
+  # A label is at least two characters wide: steps that give more breaks
+  # than such labels could stand side by side are not looked at.
+  most <- nominal_axis_inches / (label_inches("00") + label_gap_inches)
+  fits <- function(i) {
+    if (fewest_breaks(lo, hi, plan$step[i]) > most) return(FALSE)
+    at <- at_step(i)
     n <- length(at)
+    if (n < 2L) return(TRUE)
+    if (n > most) return(FALSE)
+    width <- label_inches(label(at))
     all(diff(at) * inch >= (width[-1L] + width[-n]) / 2 + label_gap_inches)
   }
   labelled <- nrow(plan)
   for (i in seq_len(nrow(plan))) {
-    if (fits(at_step(i))) {
+    if (fits(i)) {
       labelled <- i
       break
     }
   }
   shown <- at_step(labelled)
+  most <- 2 * max(length(shown), 1L)
   for (i in seq_len(labelled - 1L)) {
+    if (fewest_breaks(lo, hi, plan$step[i]) > most) next
     at <- at_step(i)
-    if (length(at) <= 2 * max(length(shown), 1L) && all(shown %in% at)) return(i)
+    if (length(at) <= most && all(shown %in% at)) return(i)
   }
   labelled
 }
+
+# Fewer breaks than a step of weeks gives from lo to hi (a step counted
+# from week 1 of each year leaves out up to a quarter of them at the turn
+# of the year), to leave steps aside without looking at every week.
+fewest_breaks <- function(lo, hi, step) floor(0.75 * (hi - lo + 1) / step) - 1
 
 # The positions from lo to hi on a step; for steps of years, found from
 # the years' first weeks rather than by looking at every week.
