@@ -75,13 +75,13 @@ on_step <- function(at, step, even, calendar) {
 # positions, as positions that carry the kind of `template`. They are a
 # step of `plan` (from step_plan()): every `every` weeks if asked for (the
 # plan's first step); else about `n.breaks` of them if asked for (legends
-# ask for 5); else, on axes, a grid found from `label`, the labels of
-# positions (grid_step()). `forced` positions (limits given as weeks) are
+# ask for 5); else, on axes, a grid found from `extent`, how far the labels
+# of positions reach along the axis (grid_step()). `forced` positions (limits given as weeks) are
 # always breaks. Asked for at most `n` breaks for some breaks (as the axis
 # guide asks where fewer labels fit), it gives those of the densest step
 # of the plan whose weeks between the first and last of them are all among
 # them, and at most `n`: down to none but the forced ones.
-week_breaks <- function(template, plan, calendar, forced = numeric(), label = NULL,
+week_breaks <- function(template, plan, calendar, forced = numeric(), extent = NULL,
                         every = NULL, n.breaks = NULL) {
   function(limits, n = NULL) {
     if (!is.null(n)) return(as_positions(fewer_breaks(limits, n, plan, calendar, forced), template))
@@ -97,8 +97,8 @@ week_breaks <- function(template, plan, calendar, forced = numeric(), label = NU
       1L
     } else if (!is.null(n.breaks)) {
       match(week_spacing(diff(edges), n.breaks, plan$step), plan$step)
-    } else if (!is.null(label)) {
-      grid_step(lo, hi, plan, calendar, label)
+    } else if (!is.null(extent)) {
+      grid_step(lo, hi, plan, calendar, extent)
     } else {
       1L
     }
@@ -127,35 +127,40 @@ fewer_breaks <- function(breaks, n, plan, calendar, forced) {
 }
 
 # The room labels have on an axis drawn 8 inches wide (less the other axis,
-# the legend and the margins), and how wide a label is: as drawn by
-# ggplot2's default theme (8.8 points), about 0.6 em a character on its
-# longest line, and half an em apart.
+# the legend and the margins), and how far a label reaches along the axis:
+# as drawn by ggplot2's default theme (8.8 points), about 0.6 em a
+# character on its longest line and 1.2 em a line, turned by `angle`; and
+# half an em between labels.
 nominal_axis_inches <- 6.5
-label_inches <- function(labels) {
+label_inches <- function(labels, angle = 0) {
   lines <- strsplit(as.character(labels), "\n", fixed = TRUE)
   chars <- vapply(lines, function(l) if (length(l) && !anyNA(l)) max(nchar(l)) else 0L, 0L)
-  chars * 0.6 * 8.8 / 72
+  count <- vapply(lines, function(l) if (length(l) && !anyNA(l)) length(l) else 0L, 0L)
+  em <- 8.8 / 72
+  turn <- angle * pi / 180
+  chars * 0.6 * em * abs(cos(turn)) + count * 1.2 * em * abs(sin(turn))
 }
 label_gap_inches <- 0.5 * 8.8 / 72
 
 # The row of `plan` to put breaks at, on an axis from lo to hi: the densest
-# step whose breaks number at most twice the labels that fit at 8 inches,
+# step whose breaks number at most twice the labels that fit at 8 inches
+# (`extent` gives how far the labels of positions reach along the axis),
 # and on which those labels' step falls, so that the guide can label it.
-grid_step <- function(lo, hi, plan, calendar, label) {
+grid_step <- function(lo, hi, plan, calendar, extent) {
   # The axis reaches a little past the weeks it shows (ggplot2 widens it by
   # a twentieth on each side).
   inch <- nominal_axis_inches / (1.1 * (hi - lo + 1))
   at_step <- function(i) steps_between(lo, hi, plan$step[i], plan$even[i], calendar)
-  # A label is at least two characters wide: steps that give more breaks
-  # than such labels could stand side by side are not looked at.
-  most <- nominal_axis_inches / (label_inches("00") + label_gap_inches)
+  # A label reaches at least a tenth of an inch: steps that give more
+  # breaks than such labels could stand side by side are not looked at.
+  most <- nominal_axis_inches / (0.1 + label_gap_inches)
   fits <- function(i) {
     if (fewest_breaks(lo, hi, plan$step[i]) > most) return(FALSE)
     at <- at_step(i)
     n <- length(at)
     if (n < 2L) return(TRUE)
     if (n > most) return(FALSE)
-    width <- label_inches(label(at))
+    width <- extent(at)
     all(diff(at) * inch >= (width[-1L] + width[-n]) / 2 + label_gap_inches)
   }
   labelled <- nrow(plan)

@@ -98,23 +98,24 @@ week_scale_members <- function() {
     # The breaks of the transformation (ggplot2-breaks.R).
     default_breaks = function(self) {
       week_breaks(self$week_kind, self$step_plan(), self$calendar(), self$forced_breaks(),
-                  label = self$grid_labels(), every = self$week_every,
+                  extent = self$label_extent(), every = self$week_every,
                   n.breaks = self$week_n_breaks)
     },
 
-    # Labels of positions, from which an axis's grid of breaks is found; a
-    # legend has no grid.
-    grid_labels = function(self) NULL
+    # How far the labels of positions reach along an axis, from which its
+    # grid of breaks is found; a legend has no grid.
+    label_extent = function(self) NULL
   )
 }
 
 # Fields and methods of week axes, which extend those of `parent`.
 week_axis_members <- function(parent) {
   list(
-    grid_labels = function(self) {
+    label_extent = function(self) {
       labels <- self$labels
       inverse <- self$inverse()
-      function(at) labels(inverse(at))
+      angle <- guide_angle(self$guide)
+      function(at) label_inches(labels(inverse(at)), angle)
     },
 
     # Default breaks are not put in the margins that ggplot2 adds around
@@ -151,12 +152,15 @@ week_palette_scale_class <- function() {
 }
 
 # A secondary axis (dup_axis(), sec_axis()) as ggplot2's continuous axes
-# take it, made an AxisSecondaryWeek: ggplot2 finds a secondary axis's
-# breaks on a scale of its own, and maps them back onto the week axis as
-# numbers it interpolates between positions that the week scale's
-# transformation gave it, which it reads back through that transformation.
-# While it does, the transformation takes plain numbers as the positions
-# they are; at any other time they are refused, as numbers from users.
+# take it, made an AxisSecondaryWeek. ggplot2 finds a secondary axis's
+# breaks on a scale of its own, over the whole range of the panel, and
+# maps them back onto the week axis as numbers it interpolates between
+# positions that the week scale's transformation gave it, which it reads
+# back through that transformation. So the axis's default breaks are those
+# of the week axis where the week axis shows them (not in the margins, as
+# shown_range() says), found afresh for each panel; and while ggplot2 maps
+# them back, the transformation takes plain numbers as the positions they
+# are (at any other time they are refused, as numbers from users).
 set_secondary_axis <- function(scale, sec.axis) {
   if (is_waived(sec.axis)) return(scale)
   if (inherits(sec.axis, "formula")) sec.axis <- ggplot2::sec_axis(sec.axis)
@@ -164,8 +168,15 @@ set_secondary_axis <- function(scale, sec.axis) {
     abort_argument(sprintf("`sec.axis` must be made by `sec_axis()` or `dup_axis()`, not %s.",
                            describe_class(sec.axis)), "sec.axis")
   }
+  given <- sec.axis$breaks
   scale$secondary.axis <- ggplot2::ggproto("AxisSecondaryWeek", sec.axis,
     break_info = function(self, range, scale) {
+      breaks <- if (inherits(given, "derived")) scale$breaks else given
+      if (is_waived(breaks)) {
+        shown <- shown_range(range, scale$get_limits(), scale$expand)
+        breaks <- shown_breaks(scale$get_transformation(), shown)
+      }
+      self$breaks <- breaks
       interpolating <- positions_as_numbers$on
       positions_as_numbers$on <- TRUE
       on.exit(positions_as_numbers$on <- interpolating)
@@ -175,8 +186,29 @@ set_secondary_axis <- function(scale, sec.axis) {
   scale
 }
 
+# The default breaks of `transformation` that stand within `shown`.
+shown_breaks <- function(transformation, shown) {
+  function(x) {
+    breaks <- transformation$breaks(x)
+    at <- transformation$transform(breaks)
+    keep <- at >= shown[1] - 1e-9 & at <= shown[2] + 1e-9
+    kept <- as_positions(as.numeric(at)[keep], attr(breaks, "template"))
+    numbers <- attr(breaks, "season_week")
+    if (!is.null(numbers)) attr(kept, "season_week") <- numbers[keep]
+    kept
+  }
+}
+
 positions_as_numbers <- new.env(parent = emptyenv())
 positions_as_numbers$on <- FALSE
+
+# The angle that an axis guide given to a scale turns its labels by
+# (guide_axis(angle = )), or 0. ggplot2 3.5 made guides ggproto objects
+# with their arguments in `params`; before, they are lists.
+guide_angle <- function(guide) {
+  angle <- if (inherits(guide, "ggproto")) guide$params$angle else if (is.list(guide)) guide$angle
+  if (is.numeric(angle) && length(angle) == 1L && !is.na(angle)) angle else 0
+}
 
 # The part of the panel's range `range` whose default breaks are shown: the
 # scale's limits, widened to what coord_cartesian(xlim = ) shows but for the
