@@ -92,9 +92,8 @@
 #' be set on a season axis.
 #'
 #' In a season without week 53 a line runs from W52 to W01 across an empty
-#' W53 slot; [complete_season_weeks()] completes weekly counts per season,
-#' with a break in those lines by default (`week53 = "gap"`) or without
-#' (`"join"`).
+#' W53 slot; the section "Week 53" of [complete_season_weeks()], which
+#' completes weekly counts per season, shows how to break it there instead.
 #'
 #' @section Limits:
 #' Limits given as weeks keep the whole bars of both limit weeks (the axis

@@ -254,9 +254,8 @@ labelled across the whole season, weeks to come included. \code{limits} can't
 be set on a season axis.
 
 In a season without week 53 a line runs from W52 to W01 across an empty
-W53 slot; \code{\link[=complete_season_weeks]{complete_season_weeks()}} completes weekly counts per season,
-with a break in those lines by default (\code{week53 = "gap"}) or without
-(\code{"join"}).
+W53 slot; the section "Week 53" of \code{\link[=complete_season_weeks]{complete_season_weeks()}}, which
+completes weekly counts per season, shows how to break it there instead.
 }
 
 \section{Limits}{
