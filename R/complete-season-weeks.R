@@ -138,8 +138,8 @@ column_name <- function(expr, arg, columns) {
           else if (is.name(expr)) as.character(expr)
           else abort_argument(sprintf("`%s` must name a column, as a string or a bare name.", arg), arg)
   if (!name %in% columns) {
-    abort_argument(sprintf("`%s` names a column that `data` does not have: \"%s\".", arg,
-                           substr(name, 1L, 40L)), arg)
+    abort_argument(sprintf("`%s` names a column that `data` does not have: %s.", arg,
+                           quote_value(name)), arg)
   }
   name
 }
@@ -151,8 +151,8 @@ fill_values <- function(fill, columns) {
     }
     unknown <- setdiff(names(fill), columns)
     if (length(unknown)) {
-      abort_argument(sprintf("`fill` names a column that can't be filled: \"%s\".",
-                             substr(unknown[[1L]], 1L, 40L)), "fill")
+      abort_argument(sprintf("`fill` names a column that can't be filled: %s.",
+                             quote_value(unknown[[1L]])), "fill")
     }
     return(fill)
   }

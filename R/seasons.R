@@ -297,7 +297,7 @@ read_season_labels <- function(labels, start, arg, position) {
     where <- if (is.null(position)) "A level" else sprintf("Element %.0f", position[[bad]])
     abort_kivund(
       bullets(sprintf("`%s` must name seasons.", arg),
-              x = sprintf("%s, %s, is not a season%s.", where, quote_value(substr(labels[[bad]], 1L, 20L)),
+              x = sprintf("%s, %s, is not a season%s.", where, quote_value(labels[[bad]]),
                           if (start == 1L) " of `start = 1`" else ""),
               i = if (start == 1L) "With `start = 1` a season is a week-year: write \"2026\"."
                   else "Write \"2026/27\", \"2026-27\" or the year it starts in, 2026."),
