@@ -264,6 +264,7 @@ listing <- function(con, engine, name) {
 }
 
 test_that("schema is a name: raw SQL is refused before any connection is used", {
+  skip_if_not_installed("DBI")
   con <- structure(list(), class = "TestConnection")
   raw <- list(DBI::SQL("app"), structure("app", class = c("sql", "character")),
               structure("app", class = c("ident_q", "ident", "character")),
