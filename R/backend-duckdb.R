@@ -16,7 +16,7 @@ duckdb_existing <- function(target, catalogue) {
   # another type under that name is not kivund's.
   found <- unique(found)
   comment <- ifelse(found$type == "macro", as.character(found$comment), NA_character_)
-  found_functions(found, found$name, paste0(target$prefix, found$name), comment)
+  found_functions(found, found$name, found$name, comment)
 }
 
 # DuckDB looks up the functions a macro calls when the macro runs, on the

@@ -45,7 +45,7 @@ mysql_existing <- function(target, catalogue) {
   found <- catalogue_rows(target, catalogue, paste(
     "SELECT ROUTINE_NAME AS name, ROUTINE_COMMENT AS comment FROM information_schema.ROUTINES",
     "WHERE ROUTINE_SCHEMA = %s AND ROUTINE_TYPE = 'FUNCTION' AND LOWER(ROUTINE_NAME) IN (%s)"))
-  found_functions(found, tolower(found$name), paste0(target$prefix, found$name), found$comment)
+  found_functions(found, tolower(found$name), found$name, found$comment)
 }
 
 mysql_catalogue <- function(prefix) {

@@ -34,7 +34,7 @@ postgres_existing <- function(target, catalogue) {
     "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
     "WHERE n.nspname = %s AND p.proname IN (%s)"))
   key <- paste0(found$name, "(", found$args, ")")
-  found_functions(found, key, paste0(target$prefix, key), found$comment)
+  found_functions(found, key, key, found$comment)
 }
 
 postgres_types <- c(date = "date", integer = "integer", text = "text",

@@ -281,7 +281,8 @@ schema_name <- function(schema) {
 
 # Which of the catalogue's functions exist in the target schema already
 # (`present`, one per entry), and any that exist there but aren't kivund's
-# (`others`, their names and arguments as text).
+# (`others`, their names, with their arguments where the engine has
+# overloads).
 existing_week_functions <- function(target, catalogue) {
   found <- target$backend$existing(target, catalogue)
   keys <- vapply(catalogue, function(e) e$key, "")
@@ -301,7 +302,7 @@ catalogue_rows <- function(target, catalogue, query) {
 
 # The functions a catalogue query found: each one's key (its name and
 # argument types as the catalogue entries write them), its name for
-# messages, and its comment.
+# messages (without its schema), and its comment.
 found_functions <- function(found, key, display, comment) {
   rows <- seq_len(NROW(found))
   data.frame(key = as.character(key)[rows], display = as.character(display)[rows],
@@ -311,8 +312,7 @@ found_functions <- function(found, key, display, comment) {
 refuse_others <- function(target, existing) {
   others <- existing$others
   if (!length(others)) return(invisible())
-  # Named without their schema, which the first line names.
-  shown <- short_text(substring(others[seq_len(min(10L, length(others)))], nchar(target$prefix) + 1L))
+  shown <- short_text(others[seq_len(min(10L, length(others)))])
   abort_kivund(
     do.call(bullets, c(
       list(sprintf("Can't replace or drop functions in %s that kivund didn't create.",
@@ -322,7 +322,7 @@ refuse_others <- function(target, existing) {
       list(i = paste0("kivund's functions carry the comment '", week_function_mark,
                       "'. Rename or drop the others, or give another `schema`."))
     )),
-    "kivund_error_not_ours", functions = others
+    "kivund_error_not_ours", functions = paste0(target$prefix, others)
   )
 }
 

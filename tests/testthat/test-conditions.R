@@ -241,7 +241,12 @@ test_that("messages quote a user's text by its start, however long the text", {
     quote(as_yearweek("2021-01-01", firstday = long)),
     quote(as.POSIXct(w, tz = long)),
     quote(as.POSIXct(w, tz = tz)),
-    quote(do.call(as_isoweek, stats::setNames(list(w, 2), c("x", strrep("y", 1e4)))))
+    quote(do.call(as_isoweek, stats::setNames(list(w, 2), c("x", strrep("y", 1e4))))),
+    quote(make_season_isoweek(paste0("2026/", long), 1)),
+    # A layout of 300 directives that are none of a week layout's.
+    quote(format(w, format = paste0("%G%V", paste0("%", intToUtf8(0x100 + 1:300, multiple = TRUE),
+                                                   collapse = "")))),
+    quote(complete_season_weeks(data.frame(week = w, n = 1L), week, fill = stats::setNames(list(0), long)))
   )
   for (call in calls) {
     message <- tryCatch(eval(call), kivund_error = conditionMessage)
