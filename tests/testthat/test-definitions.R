@@ -1,13 +1,19 @@
 # The package's R files as the source tree holds them: tools/run-tests.R
 # runs the tests beside them (R CMD check's copy of the tests has none).
 
-# The names that each file's top-level code assigns: `name <- ...`,
-# `name = ...` and `name <<- ...`.
+# The names that each file's top-level code defines: `name <- ...`,
+# `name = ...` and `name <<- ...`, except where a value other than a
+# function is made from the name's earlier value (`x <- x[keep, ]`), which
+# refines it.
 top_level_names <- function(file) {
   assigns <- c("<-", "=", "<<-")
   exprs <- parse(file, keep.source = FALSE, encoding = "UTF-8")
   names <- lapply(exprs, function(e) {
-    if (is.call(e) && as.character(e[[1L]])[[1L]] %in% assigns && is.name(e[[2L]])) as.character(e[[2L]])
+    if (!is.call(e) || !as.character(e[[1L]])[[1L]] %in% assigns || !is.name(e[[2L]])) return(NULL)
+    name <- as.character(e[[2L]])
+    value <- e[[3L]]
+    is_function <- is.call(value) && identical(value[[1L]], as.name("function"))
+    if (is_function || !name %in% all.names(value)) name
   })
   unlist(names)
 }
