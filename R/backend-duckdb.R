@@ -18,6 +18,16 @@ duckdb_open_transaction <- function(con) {
   identical(sql_query(con, query)$t, sql_query(con, query)$t)
 }
 
+# A schema of the current database, where the macros go, must exist: the
+# engine's own error would quote its name whole.
+duckdb_check_schema <- function(target) {
+  known <- sql_query(target$con, sprintf(paste(
+    "SELECT count(*) AS n FROM system.main.duckdb_schemas()",
+    "WHERE database_name = system.main.current_database() AND schema_name = %s"),
+    literal(target$con, target$schema)))$n
+  if (!isTRUE(as.numeric(known) > 0)) abort_no_schema(target, "schema")
+}
+
 # The functions of the catalogue's names in the schema of the current
 # database: the database a connection's macros are created in, and the
 # one whose macros are kivund's (DuckDB has no owners but that).
@@ -115,6 +125,7 @@ backend_duckdb <- list(
     drivers = "DuckDB",
     open_transaction = duckdb_open_transaction,
     current_schema = duckdb_current_schema,
+    check_schema = duckdb_check_schema,
     catalogue = function(target) duckdb_catalogue(target$prefix),
     existing = duckdb_existing
   )

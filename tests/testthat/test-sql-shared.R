@@ -381,6 +381,11 @@ test_that("DuckDB's queries call its own functions, whatever macros the database
   DBI::dbRollback(con)
   drop_week_functions(con)
   expect_identical(macros("main"), character())
+  # A schema that doesn't exist is named by its start.
+  for (action in list(create_week_functions, drop_week_functions)) {
+    err <- expect_error(action(con, strrep("s", 1e5)), class = "kivund_error_argument")
+    expect_lt(nchar(conditionMessage(err)), 300)
+  }
 })
 
 # --- MariaDB ---------------------------------------------------------------------
