@@ -6,17 +6,40 @@
 #' @include sql-expressions.R
 NULL
 
+# The queries kivund sends name DuckDB's own functions through the system
+# catalogue: a temporary macro of a user's named current_database() or
+# duckdb_functions() would otherwise be found first.
+duckdb_current_schema <- function(con) sql_query(con, "SELECT system.main.current_schema() AS s")$s
+
+# Outside a transaction each statement runs in one of its own, with an id
+# of its own; inside, both statements are in the caller's.
+duckdb_open_transaction <- function(con) {
+  query <- "SELECT system.main.txid_current() AS t"
+  identical(sql_query(con, query)$t, sql_query(con, query)$t)
+}
+
+# A schema of the current database, where the macros go, must exist: the
+# engine's own error would quote its name whole.
+duckdb_check_schema <- function(target) {
+  known <- sql_query(target$con, sprintf(paste(
+    "SELECT count(*) AS n FROM system.main.duckdb_schemas()",
+    "WHERE database_name = system.main.current_database() AND schema_name = %s"),
+    literal(target$con, target$schema)))$n
+  if (!isTRUE(as.numeric(known) > 0)) abort_no_schema(target, "schema")
+}
+
 # The functions of the catalogue's names in the schema of the current
-# database.
+# database: the database a connection's macros are created in, and the
+# one whose macros are kivund's (DuckDB has no owners but that).
 duckdb_existing <- function(target, catalogue) {
   found <- catalogue_rows(target, catalogue, paste(
-    "SELECT function_name AS name, function_type AS type, comment FROM duckdb_functions()",
-    "WHERE schema_name = %s AND database_name = current_database() AND function_name IN (%s)"))
+    "SELECT function_name AS name, function_type AS type, comment FROM system.main.duckdb_functions()",
+    "WHERE schema_name = %s AND database_name = system.main.current_database() AND function_name IN (%s)"))
   # A macro holds all its overloads under one name; a DuckDB function of
   # another type under that name is not kivund's.
   found <- unique(found)
   comment <- ifelse(found$type == "macro", as.character(found$comment), NA_character_)
-  found_functions(found, found$name, found$name, comment)
+  found_functions(found, found$name, found$name, found$name, comment, NA, TRUE)
 }
 
 # DuckDB looks up the functions a macro calls when the macro runs, on the
@@ -100,6 +123,9 @@ backend_duckdb <- list(
   ),
   functions = list(
     drivers = "DuckDB",
+    open_transaction = duckdb_open_transaction,
+    current_schema = duckdb_current_schema,
+    check_schema = duckdb_check_schema,
     catalogue = function(target) duckdb_catalogue(target$prefix),
     existing = duckdb_existing
   )

@@ -39,13 +39,59 @@ mysql_check_connection <- function(con) {
 # The connection's default database, the schema of MariaDB and MySQL.
 mysql_database <- function(con) sql_query(con, "SELECT DATABASE() AS s")$s
 
+# RMariaDB commits each statement unless the caller has begun a
+# transaction; MariaDB says whether one holds work. (MySQL has no such
+# variable: there an open transaction goes unseen.) Every CREATE and DROP
+# of a routine commits what came before it.
+mysql_open_transaction <- function(con) {
+  if (!grepl("MariaDB", sql_query(con, "SELECT VERSION() AS v")$v, fixed = TRUE)) return(FALSE)
+  identical(as.integer(sql_query(con, "SELECT @@in_transaction AS t")$t), 1L)
+}
+
+# The account running the call, as MariaDB writes a routine's DEFINER and
+# a grantee: user@host and 'user'@'host'.
+mysql_account <- function(con) sql_query(con, "SELECT CURRENT_USER() AS u")$u
+mysql_grantee <- function(account) {
+  at <- regexpr("@[^@]*$", account)
+  sprintf("'%s'@'%s'", substr(account, 1L, at - 1L), substring(account, at + 1L))
+}
+
+# A database has no owner: it is others' when an account other than the
+# caller's holds CREATE ROUTINE or ALTER ROUTINE on it, with which it can
+# put routines of its own in the place of kivund's (a grant names a
+# database by a pattern, where `_` and `%` are wildcards). The server
+# shows the grants of other accounts only to an account that may read them
+# (its administrators'); to others it shows their own.
+mysql_check_schema <- function(target) {
+  con <- target$con
+  database <- literal(con, target$schema)
+  known <- sql_query(con, sprintf(
+    "SELECT COUNT(*) AS n FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %s", database))$n
+  if (!isTRUE(as.numeric(known) > 0)) abort_no_schema(target, "database")
+  grants <- sql_query(con, sprintf(paste(
+    "SELECT GRANTEE AS grantee FROM information_schema.SCHEMA_PRIVILEGES",
+    "WHERE (TABLE_SCHEMA = %1$s OR %1$s LIKE TABLE_SCHEMA)",
+    "AND PRIVILEGE_TYPE IN ('CREATE ROUTINE', 'ALTER ROUTINE')"), database))
+  others <- setdiff(unique(grants$grantee), mysql_grantee(mysql_account(con)))
+  refuse_controlled_schema(
+    target,
+    if (length(others)) sprintf("%s may create or change routines in it.", name_list(others)),
+    "Create the functions in a database where only your account holds CREATE ROUTINE and ALTER ROUTINE: `CREATE DATABASE weeks`.",
+    creators = others
+  )
+}
+
 # Stored functions have one signature per name, and names that differ only
-# in case are the same.
+# in case are the same. Their owner is their DEFINER, compared as bytes:
+# accounts whose names differ in case are different accounts.
 mysql_existing <- function(target, catalogue) {
   found <- catalogue_rows(target, catalogue, paste(
-    "SELECT ROUTINE_NAME AS name, ROUTINE_COMMENT AS comment FROM information_schema.ROUTINES",
+    "SELECT ROUTINE_NAME AS name, ROUTINE_COMMENT AS comment, DEFINER AS owner,",
+    "CAST(DEFINER AS BINARY) = CAST(CURRENT_USER() AS BINARY) AS owned",
+    "FROM information_schema.ROUTINES",
     "WHERE ROUTINE_SCHEMA = %s AND ROUTINE_TYPE = 'FUNCTION' AND LOWER(ROUTINE_NAME) IN (%s)"))
-  found_functions(found, tolower(found$name), found$name, found$comment)
+  found_functions(found, found$name, tolower(found$name), found$name, found$comment, found$owner,
+                  as.integer(found$owned) == 1L)
 }
 
 mysql_catalogue <- function(prefix) {
@@ -108,7 +154,8 @@ mysql_catalogue <- function(prefix) {
 # MariaDB commits each CREATE and DROP of a routine as it runs. What this
 # call replaces is read first (SHOW CREATE FUNCTION); on a failure
 # part-way, the functions it created are dropped and the ones it had
-# dropped are created again as they were, and the error is raised.
+# dropped are created again as they were, and the error is raised, with
+# whatever could not be put back.
 mysql_create <- function(target, catalogue, existing) {
   con <- target$con
   saved <- mysql_definitions(target, catalogue[existing$present])
@@ -124,9 +171,13 @@ mysql_create <- function(target, catalogue, existing) {
       created <- c(created, entry$name)
     }
   }, error = function(e) {
-    for (name in rev(created)) try(sql_run(con, paste("DROP FUNCTION IF EXISTS", name)), silent = TRUE)
-    mysql_restore(target, saved[names(saved) %in% dropped])
-    stop(e)
+    left <- character()
+    for (name in rev(created)) {
+      tryCatch(sql_run(con, paste("DROP FUNCTION IF EXISTS", name)),
+               error = function(failure) left[[name]] <<- conditionMessage(failure))
+    }
+    unrestored <- mysql_restore(target, saved[names(saved) %in% dropped])
+    abort_unrestored(target, e, left, unrestored, saved)
   })
   invisible()
 }
@@ -141,13 +192,37 @@ mysql_drop <- function(target, present) {
       done <- c(done, entry$name)
     }
   }, error = function(e) {
-    mysql_restore(target, saved[names(saved) %in% done])
-    stop(e)
+    abort_unrestored(target, e, character(), mysql_restore(target, saved[names(saved) %in% done]), saved)
   })
   invisible()
 }
 
-# The CREATE statements of existing functions, by name, to restore them.
+# The error that stopped a call part-way: raised as it came when all was
+# put back; otherwise in an error that says what stays changed, the
+# functions this call created that it couldn't drop again (`left`) and
+# those it had dropped that it couldn't create again (`unrestored`), each
+# by name with its error, and carries what mysql_definitions() read of
+# those, to create them by hand.
+abort_unrestored <- function(target, error, left, unrestored, saved) {
+  if (!length(left) && !length(unrestored)) stop(error)
+  lines <- c(sprintf("Not created again: %s (%s)", short_text(names(unrestored)), short_text(unrestored)),
+             sprintf("Created and left: %s (%s)", short_text(names(left)), short_text(left)))
+  abort_kivund(
+    do.call(bullets, c(
+      list(sprintf("Can't %s week functions in %s, nor put back all that the call had changed.",
+                   target$action, quote_value(target$schema)),
+           x = short_text(conditionMessage(error))),
+      stats::setNames(as.list(lines), rep("x", length(lines))),
+      list(i = paste("The condition's `definitions` holds, for each not created again, the statement",
+                     "that creates it and the sql_mode to run it under, in its database."))
+    )),
+    "kivund_error_incomplete", parent = error, unrestored = names(unrestored), left = names(left),
+    definitions = saved[names(unrestored)]
+  )
+}
+
+# The CREATE statements of existing functions, by name, with the sql_mode
+# each was created under, to restore them as they were.
 mysql_definitions <- function(target, entries) {
   definitions <- lapply(entries, function(entry) {
     got <- sql_query(target$con, paste("SHOW CREATE FUNCTION", entry$name))
@@ -158,23 +233,33 @@ mysql_definitions <- function(target, entries) {
                            i = "The connection's user needs the right to read it (SHOW CREATE FUNCTION)."),
                    "kivund_error_unsupported")
     }
-    statement[[1L]]
+    list(statement = statement[[1L]], sql_mode = got[["sql_mode"]][[1L]])
   })
   stats::setNames(definitions, vapply(entries, function(e) e$name, ""))
 }
 
 # SHOW CREATE FUNCTION gives the statement without its database: it is run
-# with the target database as the default, and the default put back.
+# with the target database as the default, under the sql_mode the function
+# had, and the default and the session's sql_mode put back. The functions
+# that could not be created again, by name, with the error of each.
 mysql_restore <- function(target, saved) {
-  if (!length(saved)) return(invisible())
+  if (!length(saved)) return(character())
   con <- target$con
   current <- mysql_database(con)
+  mode <- sql_query(con, "SELECT @@SESSION.sql_mode AS m")$m
+  failed <- character()
   sql_run(con, paste("USE", target$quoted))
-  for (statement in saved) try(sql_run(con, statement), silent = TRUE)
+  for (name in names(saved)) {
+    tryCatch({
+      sql_run(con, paste("SET SESSION sql_mode =", literal(con, saved[[name]]$sql_mode)))
+      sql_run(con, saved[[name]]$statement)
+    }, error = function(e) failed[[name]] <<- conditionMessage(e))
+  }
+  sql_run(con, paste("SET SESSION sql_mode =", literal(con, mode)))
   if (length(current) && !is.na(current)) {
     sql_run(con, paste("USE", target$quote(current)))
   }
-  invisible()
+  failed
 }
 
 # WEEKDAY() counts from 0 on Monday; INTERVAL takes a number of days.
@@ -200,7 +285,9 @@ backend_mysql <- list(
   functions = list(
     drivers = "MariaDB and MySQL (RMariaDB)",
     check_connection = mysql_check_connection,
+    open_transaction = mysql_open_transaction,
     current_schema = mysql_database,
+    check_schema = mysql_check_schema,
     no_current_schema = "The connection has no default database.",
     catalogue = function(target) mysql_catalogue(target$prefix),
     existing = mysql_existing,

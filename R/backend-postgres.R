@@ -7,16 +7,81 @@
 #' @include sql-expressions.R
 NULL
 
+# Every query kivund sends PostgreSQL itself names pg_catalog's functions,
+# tables and operators (OPERATOR(pg_catalog.=)) in full: a caller's
+# search_path may list a schema of someone else's before pg_catalog, and
+# with it an `=` or a current_schema() of theirs. The statements that create
+# and drop run with the path fixed first, to pg_catalog's types and
+# functions alone.
+postgres_pin <- "SET LOCAL search_path = pg_catalog, pg_temp"
+
+# Outside a transaction block each statement is a transaction of its own,
+# begun when it is: two statements see two start times. Inside a block, both
+# see the block's.
+postgres_open_transaction <- function(con) {
+  query <- "SELECT CAST(pg_catalog.transaction_timestamp() AS pg_catalog.text) AS t"
+  identical(sql_query(con, query)$t, sql_query(con, query)$t)
+}
+
+postgres_current_schema <- function(con) sql_query(con, "SELECT pg_catalog.current_schema() AS s")$s
+
 # The schemas of the system (pg_catalog, pg_toast, information_schema...)
-# are no place for functions of a user's.
+# are no place for functions of a user's; and the functions go only into a
+# schema that the role creating them owns and that no other role may
+# create in (the secure schema pattern): whoever owns the schema, or may
+# create in it, can replace the functions that everyone's weekly counts
+# run, and, between kivund's reading of the catalogue and its DROP, put a
+# function of their own in the place of one of kivund's: dropping is
+# refused there too.
 postgres_check_schema <- function(target) {
   name <- target$schema
   if (startsWith(name, "pg_") || name == "information_schema") {
-    abort_argument(bullets(sprintf("Can't create week functions in the system schema %s.", quote_value(name)),
+    abort_argument(bullets(sprintf("Can't %s week functions in the system schema %s.", target$action,
+                                   quote_value(name)),
                            i = "Give `schema`, or put a schema of your own first on the search_path."),
                    "schema")
   }
-  invisible()
+  postgres_check_control(target)
+}
+
+# The schema's owner, whether it is the role running the call (the
+# public schema of PostgreSQL 15 on is owned by pg_database_owner, which
+# stands for the database's owner), and the other roles that may create in
+# it (PUBLIC for everyone) or act as its owner (members of the owning
+# role); superusers may do anything anywhere, and aren't listed.
+postgres_check_control <- function(target) {
+  con <- target$con
+  schema <- literal(con, target$schema)
+  found <- sql_query(con, sprintf(paste(
+    "SELECT pg_catalog.pg_get_userbyid(n.nspowner) AS owner, CURRENT_USER AS caller,",
+    "(n.nspowner OPERATOR(pg_catalog.=) u.oid OR",
+    "(pg_catalog.pg_get_userbyid(n.nspowner) OPERATOR(pg_catalog.=) 'pg_database_owner'",
+    "AND d.datdba OPERATOR(pg_catalog.=) u.oid)) AS owned",
+    "FROM pg_catalog.pg_namespace n, pg_catalog.pg_roles u, pg_catalog.pg_database d",
+    "WHERE n.nspname OPERATOR(pg_catalog.=) %s AND u.rolname OPERATOR(pg_catalog.=) CURRENT_USER",
+    "AND d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database()"), schema))
+  if (!NROW(found)) abort_no_schema(target, "schema")
+  creators <- sql_query(con, sprintf(paste(
+    "SELECT CASE WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC'",
+    "ELSE CAST(pg_catalog.pg_get_userbyid(a.grantee) AS pg_catalog.text) END AS role",
+    "FROM pg_catalog.pg_namespace n, pg_catalog.aclexplode(n.nspacl) a",
+    "WHERE n.nspname OPERATOR(pg_catalog.=) %1$s AND a.privilege_type OPERATOR(pg_catalog.=) 'CREATE'",
+    "AND a.grantee OPERATOR(pg_catalog.<>) n.nspowner AND (SELECT r.rolsuper",
+    "FROM pg_catalog.pg_roles r WHERE r.oid OPERATOR(pg_catalog.=) a.grantee) IS NOT TRUE",
+    "UNION SELECT CAST(r.rolname AS pg_catalog.text) FROM pg_catalog.pg_namespace n, pg_catalog.pg_roles r",
+    "WHERE n.nspname OPERATOR(pg_catalog.=) %1$s AND r.oid OPERATOR(pg_catalog.<>) n.nspowner",
+    "AND r.rolname OPERATOR(pg_catalog.<>) CURRENT_USER AND NOT r.rolsuper",
+    "AND pg_catalog.pg_has_role(r.oid, n.nspowner, 'MEMBER')"), schema))$role
+  owner <- found$owner[[1L]]
+  creators <- unique(creators)
+  owned <- isTRUE(as.logical(found$owned[[1L]]))
+  refuse_controlled_schema(
+    target,
+    c(if (!owned) sprintf("It is owned by %s, not by %s.", short_text(owner), short_text(found$caller[[1L]])),
+      if (length(creators)) sprintf("%s may create in it.", name_list(creators))),
+    "Create the functions in a schema of your own, which no other role may create in: `CREATE SCHEMA weeks`.",
+    owner = owner, creators = creators
+  )
 }
 
 # The server's version as PostgreSQL numbers it (150004 for 15.4), which
@@ -30,15 +95,34 @@ postgres_version <- function(con) {
 postgres_existing <- function(target, catalogue) {
   found <- catalogue_rows(target, catalogue, paste(
     "SELECT p.proname AS name, pg_catalog.oidvectortypes(p.proargtypes) AS args,",
-    "pg_catalog.obj_description(p.oid, 'pg_proc') AS comment",
-    "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
-    "WHERE n.nspname = %s AND p.proname IN (%s)"))
+    "pg_catalog.obj_description(p.oid, 'pg_proc') AS comment,",
+    "pg_catalog.pg_get_userbyid(p.proowner) AS owner,",
+    "p.proowner OPERATOR(pg_catalog.=) (SELECT r.oid FROM pg_catalog.pg_roles r",
+    "WHERE r.rolname OPERATOR(pg_catalog.=) CURRENT_USER) AS owned",
+    "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n",
+    "ON n.oid OPERATOR(pg_catalog.=) p.pronamespace",
+    "WHERE n.nspname OPERATOR(pg_catalog.=) %s",
+    "AND p.proname OPERATOR(pg_catalog.=) ANY (CAST(ARRAY[%s] AS pg_catalog.name[]))"))
   key <- paste0(found$name, "(", found$args, ")")
-  found_functions(found, key, key, found$comment)
+  found_functions(found, found$name, key, key, found$comment, found$owner, found$owned)
+}
+
+# A body as a dollar-quoted string, with a tag the body doesn't hold: the
+# schema's name, which the body may contain, can't end the quote.
+dollar_quote <- function(body) {
+  tag <- "$kivund$"
+  n <- 0L
+  while (grepl(tag, body, fixed = TRUE)) {
+    n <- n + 1L
+    tag <- sprintf("$kivund%d$", n)
+  }
+  paste(tag, body, tag)
 }
 
 postgres_types <- c(date = "date", integer = "integer", text = "text",
-                    timestamp = "timestamp without time zone", timestamptz = "timestamp with time zone")
+                    timestamp = "timestamp without time zone", timestamptz = "timestamp with time zone",
+                    varchar = "character varying", bigint = "bigint", numeric = "numeric",
+                    double = "double precision")
 
 # Each function is one expression. From PostgreSQL 14 on, as a standard SQL
 # body (RETURN ...), which PostgreSQL parses as the function is created,
@@ -64,14 +148,14 @@ postgres_catalogue <- function(prefix, version = 140000L) {
     signature <- paste(names(args), types, collapse = ", ")
     identity <- paste0(q(name), "(", paste(types, collapse = ", "), ")")
     create <- if (language == "plpgsql") {
-      sprintf("CREATE OR REPLACE FUNCTION %s(%s) RETURNS %s LANGUAGE plpgsql %s PARALLEL SAFE %s AS $body$ %s $body$",
-              q(name), signature, postgres_types[[returns]], volatility, pin, body)
+      sprintf("CREATE OR REPLACE FUNCTION %s(%s) RETURNS %s LANGUAGE plpgsql %s PARALLEL SAFE %s AS %s",
+              q(name), signature, postgres_types[[returns]], volatility, pin, dollar_quote(body))
     } else if (standard_body) {
       sprintf("CREATE OR REPLACE FUNCTION %s(%s) RETURNS %s LANGUAGE sql %s PARALLEL SAFE RETURN %s",
               q(name), signature, postgres_types[[returns]], volatility, body)
     } else {
-      sprintf("CREATE OR REPLACE FUNCTION %s(%s) RETURNS %s LANGUAGE sql %s PARALLEL SAFE %s AS $body$ SELECT %s $body$",
-              q(name), signature, postgres_types[[returns]], volatility, pin, body)
+      sprintf("CREATE OR REPLACE FUNCTION %s(%s) RETURNS %s LANGUAGE sql %s PARALLEL SAFE %s AS %s",
+              q(name), signature, postgres_types[[returns]], volatility, pin, dollar_quote(paste("SELECT", body)))
     }
     entries[[length(entries) + 1L]] <<- list(
       name = q(name), bare = name,
@@ -163,14 +247,108 @@ postgres_catalogue <- function(prefix, version = 140000L) {
           sprintf("%s(CAST(d AS date), start)", q(name)), volatility)
     }
   }
+  postgres_overloads(add, q)
   entries
+}
+
+# A call goes to the function whose argument types match it best, among
+# those of its name in every schema of the caller's search_path; only
+# between functions of the same argument types does the earlier schema
+# win. A week_label(text) in a schema later on the path would take
+# week_label('2021-01-04') (a literal in quotes is text to it) from
+# kivund's week_label(date). So the functions take, besides dates and
+# timestamps, what ordinary calls give them: text (literals in quotes, text
+# columns) and varchar (columns) for the date; varchar, bigint, numeric and
+# double precision (R's numbers) for firstday and start, besides integer
+# and text. Each reads its arguments as R does or refuses them, and hands
+# them on to the function of date and integer (or text) arguments:
+#   a date in text   "YYYY-MM-DD" only, as week_days_covered() reads it;
+#                    other text is an error that quotes it (PostgreSQL's
+#                    own date reading follows DateStyle, and takes
+#                    'today')
+#   a number         a whole number in range, as R takes 3 or 40; 3.5 and
+#                    NaN are refused
+#   start as text    refused, as R refuses "40"
+# `add` and `q` are postgres_catalogue()'s.
+postgres_overloads <- function(add, q) {
+  short <- function(x) sprintf("left(%1$s, 20) || CASE WHEN length(%1$s) > 20 THEN '...' ELSE '' END", x)
+  add("kivund_date_error", c(d = "text"), "date", language = "plpgsql", body = paste(
+    "BEGIN IF d IS NULL THEN RETURN NULL; END IF;",
+    sprintf("RAISE EXCEPTION USING ERRCODE = '22007', MESSAGE = '%s ' || d || '.';", date_text_rule),
+    "END;"))
+  add("kivund_date", c(d = "text"), "date", sprintf(paste(
+    "CASE WHEN d ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$'",
+    "THEN make_date(CAST(substr(d, 1, 4) AS integer), CAST(substr(d, 6, 2) AS integer),",
+    "CAST(substr(d, 9, 2) AS integer)) ELSE %s(quote_literal(%s)) END"),
+    q("kivund_date_error"), short("d")))
+  whole <- function(helper, arg, last) {
+    add(helper, stats::setNames("numeric", arg), "integer", sprintf(paste(
+      "CASE WHEN %1$s BETWEEN 1 AND %2$d AND %1$s = trunc(%1$s) THEN CAST(%1$s AS integer)",
+      "ELSE %3$s(%4$s) END"), arg, last, q(paste0(helper, "_error")), short(sprintf("CAST(%s AS text)", arg))))
+  }
+  whole("kivund_firstday", "firstday", 7L)
+  whole("kivund_season_start", "start", 52L)
+  add("kivund_season_start", c(start = "text"), "integer",
+      sprintf("%s(quote_literal(%s))", q("kivund_season_start_error"), short("start")))
+
+  date_types <- c("date", "timestamp", "timestamptz", "text", "varchar")
+  date_of <- c(date = "d", timestamp = "CAST(d AS date)", timestamptz = "CAST(d AS date)",
+               text = sprintf("%s(d)", q("kivund_date")),
+               varchar = sprintf("%s(CAST(d AS text))", q("kivund_date")))
+  volatility <- function(type) if (type == "timestamptz") "STABLE" else "IMMUTABLE"
+  number_types <- c("bigint", "numeric", "double")
+  second_types <- c("integer", "text", "varchar", number_types)
+  as_whole <- function(helper, arg) sprintf("%s(CAST(%s AS numeric))", q(helper), arg)
+  firstday_of <- c(integer = "firstday", text = "firstday", varchar = "CAST(firstday AS text)",
+                   stats::setNames(rep(as_whole("kivund_firstday", "firstday"), 3), number_types))
+  start_of <- c(integer = "start",
+                stats::setNames(rep(sprintf("%s(CAST(start AS text))", q("kivund_season_start")), 2),
+                                c("text", "varchar")),
+                stats::setNames(rep(as_whole("kivund_season_start", "start"), 3), number_types))
+  returns <- c(as_isoweek = "date", as_epiweek = "date", as_yearweek = "date", week_label = "text",
+               week_year = "integer", week_number = "integer", week_end = "date",
+               week_season_year = "integer", week_of_season = "integer")
+  # Those the catalogue has already: dates and timestamps, with an integer
+  # or a text firstday and an integer start.
+  made <- function(d, second) d %in% c("date", "timestamp", "timestamptz") && second %in% c("integer", "text")
+  for (name in c(names(fixed_starts()), "week_label", "week_year", "week_number", "week_end")) {
+    for (d in c("text", "varchar")) {
+      add(name, c(d = d), returns[[name]], sprintf("%s(%s)", q(name), date_of[[d]]), volatility(d))
+    }
+  }
+  for (name in c("as_yearweek", "week_label", "week_year", "week_number", "week_end")) {
+    for (d in date_types) {
+      for (f in second_types) {
+        if (made(d, f)) next
+        add(name, c(d = d, firstday = f), returns[[name]],
+            sprintf("%s(%s, %s)", q(name), date_of[[d]], firstday_of[[f]]), volatility(d))
+      }
+    }
+  }
+  for (name in names(season_functions)) {
+    for (d in date_types) {
+      for (s in second_types) {
+        if (made(d, s) && s == "integer") next
+        add(name, c(d = d, start = s), returns[[name]],
+            sprintf("%s(%s, %s)", q(name), date_of[[d]], start_of[[s]]), volatility(d))
+      }
+    }
+  }
 }
 
 # Names in the bodies are bound as they are created: to pg_catalog's
 # functions, operators and types, whatever the callers' search_path holds
 # later.
 postgres_create <- function(target, catalogue, existing) {
-  create_in_transaction(target, catalogue, first = "SET LOCAL search_path = pg_catalog, pg_temp")
+  # What this call doesn't replace is created with CREATE FUNCTION alone: a
+  # function of the same name and arguments that appeared since the
+  # catalogue was read stops the call rather than being replaced.
+  fresh <- !existing$present
+  catalogue[fresh] <- lapply(catalogue[fresh], function(entry) {
+    entry$create <- sub("^CREATE OR REPLACE ", "CREATE ", entry$create)
+    entry
+  })
+  create_in_transaction(target, catalogue, first = postgres_pin)
 }
 
 # PostgreSQL's dates begin on 4714-11-24 BC, Julian day 0, a Monday: days
@@ -203,9 +381,12 @@ backend_postgres <- list(
   ),
   functions = list(
     drivers = "PostgreSQL (RPostgres, RPostgreSQL)",
+    open_transaction = postgres_open_transaction,
+    current_schema = postgres_current_schema,
     check_schema = postgres_check_schema,
     catalogue = function(target) postgres_catalogue(target$prefix, postgres_version(target$con)),
     existing = postgres_existing,
-    create = postgres_create
+    create = postgres_create,
+    drop = function(target, present) drop_in_transaction(target, present, first = postgres_pin)
   )
 )

@@ -23,8 +23,18 @@
 #                               skipped whole (`position`, `value`)
 #   kivund_error_unsupported    a database connection kivund can't serve
 #   kivund_error_not_ours       a database function of one of kivund's names
-#                               and arguments that kivund didn't create, which
-#                               it won't replace or drop (`functions`)
+#                               that isn't kivund's (unmarked, or owned by
+#                               another role), which it won't replace or drop
+#                               (`functions`, `owners`)
+#   kivund_error_unsafe_schema  a schema (a MariaDB database) that roles other
+#                               than the caller's may create functions in
+#                               (`schema`, `owner`, `creators`)
+#   kivund_error_transaction    a database call made inside the caller's open
+#                               transaction, which it would commit
+#   kivund_error_incomplete     a database call that failed part-way and
+#                               couldn't put back all it had changed
+#                               (`parent`, `unrestored`, `left`,
+#                               `definitions`)
 #   kivund_error_internal       a fault of kivund itself
 
 abort_kivund <- function(message, class, ..., call = user_call()) {
@@ -106,6 +116,14 @@ short_text <- function(x) {
 }
 
 quote_limit <- 40L
+
+# A user's names (of arguments, roles...) as a part of one line: the first
+# five, each by its start and between `quote`s, then how many more.
+name_list <- function(names, quote = "") {
+  shown <- paste0(quote, short_text(names[seq_len(min(5L, length(names)))]), quote)
+  more <- if (length(names) > 5L) sprintf(" and %d more", length(names) - 5L) else ""
+  paste0(paste(shown, collapse = ", "), more)
+}
 
 # The start of one string and what to say of the rest. Bytes that are not
 # text in the string's encoding are escaped first ("\\xff"), as

@@ -123,9 +123,9 @@ calendar_days <- function(x, arg, open = FALSE) {
   days <- if (inherits(x, "Date")) {
     as.double(unclass(x))
   } else if (inherits(x, "POSIXct")) {
-    as.double(unclass(as.Date(as.POSIXlt(x))))
+    instant_days(x, as.Date(as.POSIXlt(x)), arg)
   } else if (inherits(x, "POSIXlt")) {
-    as.double(unclass(as.Date(x)))
+    instant_days(x, as.Date(x), arg)
   } else if (is.character(x) && !is.object(x)) {
     text_days(x, arg)
   } else if (is_missing_values(x)) {
@@ -139,10 +139,33 @@ calendar_days <- function(x, arg, open = FALSE) {
   days
 }
 
-# "YYYY-MM-DD" text, read strictly: no other layout, no trailing text.
+# The days of date-times, `days` as R's dates give them: R has no date for
+# an instant too far from 1970 (.POSIXct(1e18)), which is then an error of
+# its own, not a missing bound.
+instant_days <- function(x, days, arg) {
+  lost <- which(is.na(days) & !is.na(as.double(unclass(as.POSIXct(x)))))
+  if (length(lost)) {
+    at <- lost[[1L]]
+    abort_kivund(
+      bullets(sprintf("`%s` must be a date-time R can give a date for.", arg),
+              x = sprintf("%s is too far from 1970 (%s seconds).",
+                          if (length(days) > 1L) sprintf("Element %.0f", at) else sprintf("`%s`", arg),
+                          format(as.double(unclass(as.POSIXct(x)))[[at]], digits = 15)),
+              i = "-Inf and Inf leave a side of the period open."),
+      c("kivund_error_out_of_range", "kivund_error_argument"), arg = arg, position = at
+    )
+  }
+  as.double(unclass(days))
+}
+
+# "YYYY-MM-DD" text, read strictly: no other layout, no trailing text. The
+# layout is checked first, on the bytes, so that only ten characters of
+# digits and dashes reach the date reader.
 text_days <- function(x, arg) {
-  days <- as.Date(x, format = "%Y-%m-%d")
-  bad <- !is.na(x) & (is.na(days) | !grepl("^[0-9]{4}-[0-9]{2}-[0-9]{2}$", x))
+  shaped <- !is.na(x) & grepl("^[0-9]{4}-[0-9]{2}-[0-9]{2}$", x, useBytes = TRUE)
+  days <- rep(NA_real_, length(x))
+  days[shaped] <- as.double(unclass(as.Date(x[shaped], format = "%Y-%m-%d")))
+  bad <- !is.na(x) & is.na(days)
   if (any(bad)) {
     at <- which(bad)[[1L]]
     value <- x[[at]]
@@ -155,7 +178,7 @@ text_days <- function(x, arg) {
       arg = arg, position = at, value = value
     )
   }
-  as.double(unclass(days))
+  days
 }
 
 abort_bound_type <- function(x, arg, open = TRUE) {

@@ -102,7 +102,7 @@ check_dots_unused <- function(..., input = NULL) {
                    "format")
   }
   what <- if (is.null(names) || !all(nzchar(names))) "an unnamed argument"
-          else paste0("`", short_text(names), "`", collapse = ", ")
+          else name_list(names, quote = "`")
   abort_argument(sprintf("Can't use %s here: it is not an argument of this function.", what),
                  if (is.null(names)) "..." else names[[1L]])
 }

@@ -34,6 +34,9 @@ firstday_names <- function() {
 }
 
 firstday_message <- weekday_rule("firstday")
+# A date given as text, where PostgreSQL's functions take text: what R
+# reads as a date's text.
+date_text_rule <- "`d` must be a date, or text of a date \"YYYY-MM-DD\", not"
 
 # CASE arms from lower-cased text to day numbers: WHEN 'monday' THEN 1 ...
 firstday_arms <- function(keys = firstday_names()) {

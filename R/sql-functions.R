@@ -9,11 +9,20 @@
 #' Each call is all or nothing: every function is created (or dropped), or,
 #' when one statement fails, the database is left as it was. Each function
 #' created carries the comment `'kivund week function <version>'` in the
-#' engine's catalogue, and only functions so marked are ever replaced or
-#' dropped: a function of the same name and arguments that kivund didn't
-#' create (a `week_number(date)` of your own, or one made by an earlier
-#' kivund, which marked none) stops both calls, before anything
-#' changes, with an error of class `kivund_error_not_ours` that names it.
+#' engine's catalogue, and only functions so marked and owned by the role
+#' running the call (in PostgreSQL the function's owner, in MariaDB its
+#' `DEFINER`, in DuckDB the database it is in) are ever replaced or
+#' dropped: anyone can write a comment, but only a function's owner can
+#' change it. Any other function of one of kivund's names (a
+#' `week_number(date)` of your own, one made by an earlier kivund, which
+#' marked none, or one marked by another role) stops both calls, before
+#' anything changes, with an error of class `kivund_error_not_ours` that
+#' names it and, when it is marked, its owner.
+#'
+#' Both calls run outside any transaction of yours: creating and dropping
+#' functions commits, and would commit or roll back your work with it. Inside
+#' one (after `DBI::dbBegin()` or `BEGIN`) they stop with an error of class
+#' `kivund_error_transaction`, and leave the transaction as it was.
 #'
 #' @section The functions:
 #' * `as_isoweek(d)`, `as_epiweek(d)` and `as_yearweek(d, firstday)` take a
@@ -38,21 +47,27 @@
 #'   week-year the week's season starts in and the week's place in that
 #'   season, 1 to 52 or 53: [week_season_year()] and [week_of_season()] in
 #'   R. Convert a date first: `week_of_season(as_epiweek(onset), 40)`. In
-#'   PostgreSQL `start` is an integer; in DuckDB and MariaDB `40`, `'40'`
-#'   (and in DuckDB `40.0`) are week 40. Any other `start` is an error of
-#'   the engine's own that names `start`.
+#'   PostgreSQL `start` is a whole number of any numeric type (`40`,
+#'   `40.0`, `CAST(40 AS bigint)`), and text (`'40'`) is refused, as R
+#'   refuses `"40"`; in DuckDB and MariaDB `40`, `'40'` (and in DuckDB
+#'   `40.0`) are week 40. Any other `start` is an error of the engine's own
+#'   that names `start`.
 #' * `firstday` is 1 (Monday) to 7 (Sunday) or a weekday name in full or in
 #'   three letters, in any case (`'wed'`, `'Wednesday'`), as in R. Anything
 #'   else is an error of the engine's own, naming `firstday` and quoting at
-#'   most its first 20 characters: `'wed '`, `'wéd'`, `'3'`, a decimal
-#'   `3.0` or `TRUE`. (MariaDB hands a function `TRUE` as 1 and the number
-#'   3 as the text `'3'`, and so takes those two.)
+#'   most its first 20 characters: `'wed '`, `'wéd'`, `'3'`, `3.5` or
+#'   `TRUE`. A whole decimal, `3.0`, is 3 in PostgreSQL, as in R. (MariaDB
+#'   hands a function `TRUE` as 1 and the number 3 as the text `'3'`, and so
+#'   takes those two, but refuses `3.0`, which it hands on as `'3.0'`.)
 #' * `NULL` in gives `NULL` out, for the date and for `firstday`.
 #'
 #' @section Engines:
 #' * **PostgreSQL** (RPostgres or RPostgreSQL): SQL functions, overloaded for
-#'   `date`, `timestamp` and `timestamptz`, and for a `firstday` given as an
-#'   integer or as text. A `timestamp` gives the week of its date; a
+#'   `date`, `timestamp` and `timestamptz`, for dates as text or `varchar`
+#'   (`'2021-01-04'`: `"YYYY-MM-DD"` only, read as [week_days_covered()]
+#'   reads it, whatever the session's `DateStyle`), and for a `firstday` or
+#'   `start` given as `integer`, `bigint`, `numeric`, `double precision`,
+#'   `text` or `varchar`. A `timestamp` gives the week of its date; a
 #'   `timestamptz` the week of its date in the session's time zone (the
 #'   `TimeZone` setting), which makes those overloads `STABLE` rather than
 #'   `IMMUTABLE`. The functions are plain SQL expressions that the planner
@@ -127,10 +142,32 @@
 #' the engine's own functions (in PostgreSQL, those of `pg_catalog`, bound
 #' as they are created) and kivund's helpers in their own schema, named
 #' with that schema. They can't reach anything the caller couldn't. What a
-#' caller's `search_path` holds doesn't change what they compute; in
-#' PostgreSQL a `schema = NULL` install goes to the schema that
-#' `current_schema()` names, and is refused when there is none, or when it
-#' is a system schema.
+#' caller's `search_path` holds doesn't change what they compute once
+#' called.
+#'
+#' The functions go only into a schema that the role running the call owns
+#' and that no other role may create in (PostgreSQL's secure schema
+#' pattern; in MariaDB, a database on which no other account holds `CREATE
+#' ROUTINE` or `ALTER ROUTINE`, as far as the account may see others'
+#' grants), and are dropped only from such a schema: elsewhere both calls
+#' stop with an error of class `kivund_error_unsafe_schema` that says who
+#' else controls it. `schema = NULL` is the schema that
+#' `pg_catalog.current_schema()` names (in MariaDB the default database),
+#' checked the same way; a system schema is refused.
+#'
+#' Which function a call reaches is another matter. PostgreSQL sends a call
+#' to the function of that name whose argument types fit it best, among
+#' those of every schema on the caller's `search_path`; only between equally
+#' good fits does the earlier schema win. kivund's functions take every type
+#' that ordinary calls give (the types listed under "Engines"), so that with
+#' their schema first on the path, a function of a later schema never fits
+#' a call better. A path can't protect more: a function in a schema before
+#' kivund's, or one of argument types kivund's don't take exactly
+#' (`smallint`, `real`, `char(n)`, a domain), takes the calls it fits best,
+#' and whoever may create in any schema on your path can add one. In a
+#' shared database, call the functions with their schema,
+#' `weeks.week_label(d)`, and keep on your `search_path` only schemas that
+#' no one you don't trust may create in.
 #'
 #' @param schema A schema (in MariaDB and MySQL, a database) to create the
 #'   functions in: its name as text, or as dbplyr's `ident()` or DBI's
@@ -157,7 +194,7 @@
 #' DBI::dbDisconnect(con, shutdown = TRUE)
 #' @export
 create_week_functions <- function(con, schema = NULL) {
-  target <- week_function_target(con, schema)
+  target <- week_function_target(con, schema, "create")
   catalogue <- target$backend$catalogue(target)
   existing <- existing_week_functions(target, catalogue)
   refuse_others(target, existing)
@@ -168,7 +205,7 @@ create_week_functions <- function(con, schema = NULL) {
 #' @rdname create_week_functions
 #' @export
 drop_week_functions <- function(con, schema = NULL) {
-  target <- week_function_target(con, schema)
+  target <- week_function_target(con, schema, "drop")
   catalogue <- target$backend$catalogue(target)
   existing <- existing_week_functions(target, catalogue)
   refuse_others(target, existing)
@@ -188,16 +225,23 @@ week_function_defaults <- list(
   # Refuses a connection, by its driver, that the functions can't be
   # served through.
   check_connection = function(con) invisible(),
+  # Whether the connection is inside a transaction of the caller's, which
+  # kivund must not commit or roll back.
+  open_transaction = NULL,
   # The name of the schema the connection creates in when none is named,
-  # and why there is none when it has none.
-  current_schema = function(con) sql_query(con, "SELECT current_schema() AS s")$s,
+  # and why there is none when it has none. Like every query kivund sends,
+  # it names the engine's own functions so that no object of a user's can
+  # take their place.
+  current_schema = NULL,
   no_current_schema = "No schema of the search_path exists.",
-  # Refuses a schema the functions must not go into.
+  # Refuses a schema the functions must not go into (`target$action`
+  # "create") or be dropped from ("drop").
   check_schema = function(target) invisible(),
   # The catalogue of the functions (R/sql-catalogue.R).
   catalogue = NULL,
-  # The functions of the catalogue's names found in the schema, as
-  # found_functions() gives them.
+  # The functions of the catalogue's names found in the schema, whatever
+  # their arguments, with their marks and owners, as found_functions()
+  # gives them.
   existing = NULL,
   # Create the catalogue's functions, replacing those that `existing`
   # found, and drop the functions of `present`: each all or nothing.
@@ -220,8 +264,9 @@ week_function_backends <- function() {
 # hooks (`backend`), the schema (in MariaDB, the database) by name, as the
 # engine reports it when `schema` is NULL, the dialect's quoting of names,
 # and the schema's name so quoted, with which every function kivund's
-# functions call is qualified (`prefix`).
-week_function_target <- function(con, schema) {
+# functions call is qualified (`prefix`); and what the call does there
+# (`action`, "create" or "drop").
+week_function_target <- function(con, schema, action) {
   name <- schema_name(schema)
   backends <- week_function_backends()
   engine <- tryCatch(sql_dialect(con), kivund_error = function(e) "none")
@@ -236,12 +281,58 @@ week_function_target <- function(con, schema) {
       "kivund_error_unsupported"
     )
   }
+  refuse_open_transaction(con, backend, action)
   if (is.null(name)) name <- current_schema_name(con, backend)
   quote <- sql_dialect_table[[engine]]$quote
   target <- list(con = con, engine = engine, backend = backend, schema = name, quote = quote,
-                 quoted = quote(name), prefix = paste0(quote(name), "."))
+                 quoted = quote(name), prefix = paste0(quote(name), "."), action = action)
   backend$check_schema(target)
   target
+}
+
+# kivund runs its statements in a transaction of its own, or, in MariaDB,
+# as statements that each commit: inside the caller's transaction, it
+# would commit or roll back the caller's work with its own.
+refuse_open_transaction <- function(con, backend, action) {
+  if (!isTRUE(backend$open_transaction(con))) return(invisible())
+  abort_kivund(
+    bullets(sprintf("Can't %s week functions inside an open transaction.", action),
+            x = "Creating and dropping them commits, which would commit or roll back the transaction's work too.",
+            i = "Commit or roll back first (`DBI::dbCommit(con)`, `DBI::dbRollback(con)`), then call again."),
+    "kivund_error_transaction"
+  )
+}
+
+# A schema (in MariaDB, a database) that others control, with what makes it
+# theirs (`problems`, each a line) and how to make one that isn't (`fix`).
+# Whoever may create functions in a schema can put their own in place of
+# kivund's, and with them decide what everyone's weekly counts say; and
+# there, between the reading of the catalogue and a DROP, a function of
+# theirs can take the place of one of kivund's, so dropping is refused too.
+refuse_controlled_schema <- function(target, problems, fix, ...) {
+  if (!length(problems)) return(invisible())
+  advice <- if (target$action == "create") {
+    paste(fix, "See \"For a team\" in ?create_week_functions.")
+  } else {
+    "Take back the rights of the others first, or drop the functions by hand."
+  }
+  abort_kivund(
+    do.call(bullets, c(
+      list(sprintf("Can't %s week functions in %s: others control it.", target$action,
+                   quote_value(target$schema))),
+      stats::setNames(as.list(problems), rep("x", length(problems))),
+      list(i = "Whoever can create functions in it can replace kivund's, and change what every caller's weeks say.",
+           i = advice)
+    )),
+    "kivund_error_unsafe_schema", schema = target$schema, ...
+  )
+}
+
+# A schema (`what`: "schema", or in MariaDB "database") that doesn't exist.
+abort_no_schema <- function(target, what) {
+  abort_argument(bullets(sprintf("Can't find the %s %s.", what, quote_value(target$schema)),
+                         i = sprintf("Create it first (`CREATE %s`), or give another `schema`.", toupper(what))),
+                 "schema")
 }
 
 # The schema a connection creates in when none is named.
@@ -280,19 +371,29 @@ schema_name <- function(schema) {
 }
 
 # Which of the catalogue's functions exist in the target schema already
-# (`present`, one per entry), and any that exist there but aren't kivund's
-# (`others`, their names, with their arguments where the engine has
-# overloads).
+# (`present`, one per entry), and the functions of the catalogue's names
+# there that aren't kivund's (`others`, their names, with their arguments
+# where the engine has overloads, and `owners`, who owns each, NA where it
+# carries no mark). A function is kivund's when it carries the mark and is
+# owned by the role that runs the call: a comment anyone can write, but only
+# its owner (and the superusers) can replace a function, so a mark on
+# someone else's function, forged or not, makes it no more kivund's. Any
+# other function of one of the names is refused, whatever its arguments:
+# even one kivund doesn't create would take calls from kivund's.
 existing_week_functions <- function(target, catalogue) {
   found <- target$backend$existing(target, catalogue)
   keys <- vapply(catalogue, function(e) e$key, "")
-  found <- found[found$key %in% keys, , drop = FALSE]
-  ours <- is_marked(found$comment)
-  list(present = keys %in% found$key, others = unique(found$display[!ours]), found = found)
+  names <- unique(vapply(catalogue, function(e) tolower(e$bare), ""))
+  found <- found[tolower(found$name) %in% names, , drop = FALSE]
+  ours <- is_marked(found$comment) & found$owned %in% TRUE
+  others <- !ours
+  list(present = keys %in% found$key[ours], others = found$display[others],
+       owners = ifelse(is_marked(found$comment[others]), found$owner[others], NA_character_),
+       found = found)
 }
 
 # The rows of `query`, a query of the engine's catalogue, with the target
-# schema's name and the list of the catalogue's names as literals in place
+# schema's name and the catalogue's names as a list of literals in place
 # of its two %s.
 catalogue_rows <- function(target, catalogue, query) {
   con <- target$con
@@ -300,29 +401,37 @@ catalogue_rows <- function(target, catalogue, query) {
   sql_query(con, sprintf(query, literal(con, target$schema), paste(literal(con, names), collapse = ", ")))
 }
 
-# The functions a catalogue query found: each one's key (its name and
-# argument types as the catalogue entries write them), its name for
-# messages (without its schema), and its comment.
-found_functions <- function(found, key, display, comment) {
-  rows <- seq_len(NROW(found))
-  data.frame(key = as.character(key)[rows], display = as.character(display)[rows],
-             comment = as.character(comment)[rows], stringsAsFactors = FALSE)
+# The functions a catalogue query found: each one's name, its key (its name
+# and argument types as the catalogue entries write them), its name for
+# messages (without its schema), its comment, its owner as the engine names
+# it, and whether that owner is the role that runs the call (`owned`).
+found_functions <- function(found, name, key, display, comment, owner, owned) {
+  n <- NROW(found)
+  text <- function(x) rep_len(as.character(x), n)
+  data.frame(name = text(name), key = text(key), display = text(display), comment = text(comment),
+             owner = text(owner), owned = rep_len(as.logical(owned), n), stringsAsFactors = FALSE)
 }
 
 refuse_others <- function(target, existing) {
   others <- existing$others
   if (!length(others)) return(invisible())
-  shown <- short_text(others[seq_len(min(10L, length(others)))])
+  shown <- seq_len(min(10L, length(others)))
+  owners <- existing$owners
+  lines <- short_text(others[shown])
+  foreign <- !is.null(owners) & !is.na(owners[shown])
+  lines[foreign] <- sprintf("%s, marked as kivund's but owned by %s", lines[foreign],
+                            short_text(owners[shown][foreign]))
+  if (length(others) > 10L) lines <- c(lines, sprintf("and %d more", length(others) - 10L))
   abort_kivund(
     do.call(bullets, c(
       list(sprintf("Can't replace or drop functions in %s that kivund didn't create.",
                    quote_value(target$schema))),
-      stats::setNames(as.list(c(shown, if (length(others) > 10L) sprintf("and %d more", length(others) - 10L))),
-                      rep("x", length(shown) + (length(others) > 10L))),
+      stats::setNames(as.list(lines), rep("x", length(lines))),
       list(i = paste0("kivund's functions carry the comment '", week_function_mark,
-                      "'. Rename or drop the others, or give another `schema`."))
+                      "' and belong to the role that created them. ",
+                      "Rename or drop the others, or give another `schema`."))
     )),
-    "kivund_error_not_ours", functions = paste0(target$prefix, others)
+    "kivund_error_not_ours", functions = paste0(target$prefix, others), owners = owners
   )
 }
 
@@ -338,8 +447,9 @@ create_in_transaction <- function(target, catalogue, first = character()) {
     }
   })
 }
-drop_in_transaction <- function(target, present) {
+drop_in_transaction <- function(target, present, first = character()) {
   in_transaction(target$con, {
+    for (statement in first) sql_run(target$con, statement)
     for (entry in present) sql_run(target$con, entry$drop)
   })
 }

@@ -35,11 +35,20 @@ joins and sorts. \code{drop_week_functions()} removes the functions; running
 Each call is all or nothing: every function is created (or dropped), or,
 when one statement fails, the database is left as it was. Each function
 created carries the comment \code{'kivund week function <version>'} in the
-engine's catalogue, and only functions so marked are ever replaced or
-dropped: a function of the same name and arguments that kivund didn't
-create (a \code{week_number(date)} of your own, or one made by an earlier
-kivund, which marked none) stops both calls, before anything
-changes, with an error of class \code{kivund_error_not_ours} that names it.
+engine's catalogue, and only functions so marked and owned by the role
+running the call (in PostgreSQL the function's owner, in MariaDB its
+\code{DEFINER}, in DuckDB the database it is in) are ever replaced or
+dropped: anyone can write a comment, but only a function's owner can
+change it. Any other function of one of kivund's names (a
+\code{week_number(date)} of your own, one made by an earlier kivund, which
+marked none, or one marked by another role) stops both calls, before
+anything changes, with an error of class \code{kivund_error_not_ours} that
+names it and, when it is marked, its owner.
+
+Both calls run outside any transaction of yours: creating and dropping
+functions commits, and would commit or roll back your work with it. Inside
+one (after \code{DBI::dbBegin()} or \code{BEGIN}) they stop with an error of class
+\code{kivund_error_transaction}, and leave the transaction as it was.
 }
 \section{The functions}{
 
@@ -66,15 +75,18 @@ northern hemisphere's respiratory seasons) and give, as integers, the
 week-year the week's season starts in and the week's place in that
 season, 1 to 52 or 53: \code{\link[=week_season_year]{week_season_year()}} and \code{\link[=week_of_season]{week_of_season()}} in
 R. Convert a date first: \code{week_of_season(as_epiweek(onset), 40)}. In
-PostgreSQL \code{start} is an integer; in DuckDB and MariaDB \code{40}, \code{'40'}
-(and in DuckDB \code{40.0}) are week 40. Any other \code{start} is an error of
-the engine's own that names \code{start}.
+PostgreSQL \code{start} is a whole number of any numeric type (\code{40},
+\code{40.0}, \verb{CAST(40 AS bigint)}), and text (\code{'40'}) is refused, as R
+refuses \code{"40"}; in DuckDB and MariaDB \code{40}, \code{'40'} (and in DuckDB
+\code{40.0}) are week 40. Any other \code{start} is an error of the engine's own
+that names \code{start}.
 \item \code{firstday} is 1 (Monday) to 7 (Sunday) or a weekday name in full or in
 three letters, in any case (\code{'wed'}, \code{'Wednesday'}), as in R. Anything
 else is an error of the engine's own, naming \code{firstday} and quoting at
-most its first 20 characters: \code{'wed '}, \code{'wéd'}, \code{'3'}, a decimal
-\code{3.0} or \code{TRUE}. (MariaDB hands a function \code{TRUE} as 1 and the number
-3 as the text \code{'3'}, and so takes those two.)
+most its first 20 characters: \code{'wed '}, \code{'wéd'}, \code{'3'}, \code{3.5} or
+\code{TRUE}. A whole decimal, \code{3.0}, is 3 in PostgreSQL, as in R. (MariaDB
+hands a function \code{TRUE} as 1 and the number 3 as the text \code{'3'}, and so
+takes those two, but refuses \code{3.0}, which it hands on as \code{'3.0'}.)
 \item \code{NULL} in gives \code{NULL} out, for the date and for \code{firstday}.
 }
 }
@@ -83,8 +95,11 @@ most its first 20 characters: \code{'wed '}, \code{'wéd'}, \code{'3'}, a decima
 
 \itemize{
 \item \strong{PostgreSQL} (RPostgres or RPostgreSQL): SQL functions, overloaded for
-\code{date}, \code{timestamp} and \code{timestamptz}, and for a \code{firstday} given as an
-integer or as text. A \code{timestamp} gives the week of its date; a
+\code{date}, \code{timestamp} and \code{timestamptz}, for dates as text or \code{varchar}
+(\code{'2021-01-04'}: \code{"YYYY-MM-DD"} only, read as \code{\link[=week_days_covered]{week_days_covered()}}
+reads it, whatever the session's \code{DateStyle}), and for a \code{firstday} or
+\code{start} given as \code{integer}, \code{bigint}, \code{numeric}, \verb{double precision},
+\code{text} or \code{varchar}. A \code{timestamp} gives the week of its date; a
 \code{timestamptz} the week of its date in the session's time zone (the
 \code{TimeZone} setting), which makes those overloads \code{STABLE} rather than
 \code{IMMUTABLE}. The functions are plain SQL expressions that the planner
@@ -157,10 +172,31 @@ The functions run with the caller's rights (\verb{SECURITY INVOKER}, \verb{SQL S
 the engine's own functions (in PostgreSQL, those of \code{pg_catalog}, bound
 as they are created) and kivund's helpers in their own schema, named
 with that schema. They can't reach anything the caller couldn't. What a
-caller's \code{search_path} holds doesn't change what they compute; in
-PostgreSQL a \code{schema = NULL} install goes to the schema that
-\code{current_schema()} names, and is refused when there is none, or when it
-is a system schema.
+caller's \code{search_path} holds doesn't change what they compute once
+called.
+
+The functions go only into a schema that the role running the call owns
+and that no other role may create in (PostgreSQL's secure schema
+pattern; in MariaDB, a database on which no other account holds \verb{CREATE ROUTINE} or \verb{ALTER ROUTINE}, as far as the account may see others'
+grants), and are dropped only from such a schema: elsewhere both calls
+stop with an error of class \code{kivund_error_unsafe_schema} that says who
+else controls it. \code{schema = NULL} is the schema that
+\code{pg_catalog.current_schema()} names (in MariaDB the default database),
+checked the same way; a system schema is refused.
+
+Which function a call reaches is another matter. PostgreSQL sends a call
+to the function of that name whose argument types fit it best, among
+those of every schema on the caller's \code{search_path}; only between equally
+good fits does the earlier schema win. kivund's functions take every type
+that ordinary calls give (the types listed under "Engines"), so that with
+their schema first on the path, a function of a later schema never fits
+a call better. A path can't protect more: a function in a schema before
+kivund's, or one of argument types kivund's don't take exactly
+(\code{smallint}, \code{real}, \code{char(n)}, a domain), takes the calls it fits best,
+and whoever may create in any schema on your path can add one. In a
+shared database, call the functions with their schema,
+\code{weeks.week_label(d)}, and keep on your \code{search_path} only schemas that
+no one you don't trust may create in.
 }
 
 \examples{

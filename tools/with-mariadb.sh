@@ -96,11 +96,12 @@ EOF
   [ "$ready" = true ] || return 1
 
   # The root account stays reachable only through the socket, as the Unix
-  # root user; the command gets its own account, with a password, over TCP.
+  # root user; the command gets its own account, with a password, over TCP,
+  # an administrator's that may make other accounts and grant them rights.
   "$client" --protocol=socket --socket="$dir/mysqld.sock" -u"$admin" <<EOF
 CREATE DATABASE kivund;
 CREATE USER 'kivund'@'127.0.0.1' IDENTIFIED BY '$password';
-GRANT ALL PRIVILEGES ON *.* TO 'kivund'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON *.* TO 'kivund'@'127.0.0.1' WITH GRANT OPTION;
 EOF
 }
 

@@ -143,3 +143,36 @@ expect_same_days <- function(got, want, days, info = NULL) {
   }
   testthat::expect(same, paste(c(info, message), collapse = ": "))
 }
+
+# Roles of a shared database beside the superuser the tests connect as: an
+# intruder and a victim, ordinary login roles (in MariaDB, accounts) with
+# this run's password, made the first time a test asks and kept for the
+# server's life. Each test drops what it made them own.
+shared_roles <- c(intruder = "kivund_intruder", victim = "kivund_victim")
+
+# A connection as `role` through the driver of `engine`
+# ("postgres_rpostgres" or "postgres_rpostgresql"), made by `admin`, a
+# superuser's connection.
+postgres_role_connection <- function(admin, engine, role) {
+  exists <- DBI::dbGetQuery(admin, sprintf("SELECT count(*) AS n FROM pg_catalog.pg_roles WHERE rolname = %s",
+                                           DBI::dbQuoteString(admin, role)))$n
+  if (as.integer(exists) == 0L) {
+    DBI::dbExecute(admin, sprintf("CREATE ROLE %s LOGIN PASSWORD %s", DBI::dbQuoteIdentifier(admin, role),
+                                  DBI::dbQuoteString(admin, Sys.getenv("KIVUND_PG_PASSWORD"))))
+  }
+  settings <- postgres_settings()
+  settings$user <- role
+  driver <- if (engine == "postgres_rpostgres") RPostgres::Postgres() else RPostgreSQL::PostgreSQL()
+  do.call(DBI::dbConnect, c(list(driver), settings))
+}
+
+# A connection as the MariaDB account `role`@'%', made by `admin`, an
+# administrator's connection, with no default database.
+mariadb_role_connection <- function(admin, role) {
+  DBI::dbExecute(admin, sprintf("CREATE USER IF NOT EXISTS %s@'%%' IDENTIFIED BY %s",
+                                DBI::dbQuoteString(admin, role),
+                                DBI::dbQuoteString(admin, Sys.getenv("KIVUND_MARIADB_PASSWORD"))))
+  DBI::dbConnect(RMariaDB::MariaDB(), host = Sys.getenv("KIVUND_MARIADB_HOST"),
+                 port = as.integer(Sys.getenv("KIVUND_MARIADB_PORT")), user = role,
+                 password = Sys.getenv("KIVUND_MARIADB_PASSWORD"))
+}

@@ -260,6 +260,9 @@ test_that("messages quote a user's text by its start, however long the text", {
     quote(as.POSIXct(w, tz = long)),
     quote(as.POSIXct(w, tz = tz)),
     quote(do.call(as_isoweek, stats::setNames(list(w, 2), c("x", strrep("y", 1e4))))),
+    quote(do.call(as_isoweek, c(list(w), stats::setNames(as.list(1:50), strrep(rep(letters, 2)[1:50], 1e4))))),
+    quote(week_days_covered(w, strrep("2", 1e6))),
+    quote(week_days_covered(w, c("2026-12-01", "2026-12-0\xff"))),
     # Text shaped like a week or a month another way, its year or its
     # neighbours long.
     quote(as_isoweek(paste0("+", long, "-3"))),

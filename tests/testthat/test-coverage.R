@@ -123,7 +123,16 @@ test_that("bad bounds are classed errors", {
   }
   err <- tryCatch(week_days_covered(w, to = d + c(1, NA, 1)), error = identity)
   expect_identical(c(err$arg, err$position), c("to", "2"))
-  for (text in c("2026-W50", "2026-02-30", "2026-12-01 junk", "12/01/2026", "")) {
+  # A date-time R has no date for is out of range, not missing.
+  err <- expect_error(week_days_covered(w, .POSIXct(1e18)), class = "kivund_error_out_of_range")
+  expect_identical(err$arg, "from")
+  err <- expect_error(week_days_covered(w, to = .POSIXct(c(0, -1e18, 0), tz = "UTC")),
+                      class = "kivund_error_out_of_range")
+  expect_identical(c(err$arg, err$position), c("to", "2"))
+  # Text is checked for its layout before it is read: a megabyte, or an
+  # invalid byte, is text that is not a date.
+  for (text in c("2026-W50", "2026-02-30", "2026-12-01 junk", "12/01/2026", "", strrep("2", 1e6),
+                 "2026-12-0\xff", "2026-12-01\n")) {
     expect_error(week_days_covered(w, text), class = "kivund_error_unreadable", info = text)
     expect_error(week_days_covered(w, to = text), class = "kivund_error_argument", info = text)
   }

@@ -529,16 +529,16 @@ test_that("mariadb creates and drops all or nothing", {
 
 test_that("PostgreSQL and MariaDB take firstday as R does", {
   # Each value in SQL, in R, and whether it is a weekday (the day, or NA).
-  # The functions take integers and text: SQL's 3.0 is a decimal, refused
-  # as R refuses "3.0". MariaDB passes TRUE as 1 and the number 3 as the
-  # text '3' to a function: it can't tell TRUE from 1, nor '3' from 3, and
-  # takes them.
+  # The functions take integers, whole decimals and text: SQL's 3.0 is
+  # taken as R takes the number 3.0. MariaDB passes TRUE as 1 and the
+  # numbers 3 and 3.0 as the texts '3' and '3.0' to a function: it can't
+  # tell TRUE from 1, nor '3' from 3, and takes them, but refuses '3.0'.
   cases <- list(
     list(sql = "'mon   '", r = "mon   ", day = NA), list(sql = "'w\u00e9d'", r = "w\u00e9d", day = NA),
     list(sql = "'WED'", r = "WED", day = 3L), list(sql = "'Wednesday'", r = "Wednesday", day = 3L),
     list(sql = "'wed'", r = "wed", day = 3L), list(sql = "3", r = 3L, day = 3L),
     list(sql = "'3'", r = "3", day = NA, mariadb = 3L), list(sql = "TRUE", r = TRUE, day = NA, mariadb = 1L),
-    list(sql = "3.0", r = "3.0", day = NA), list(sql = "'wed '", r = "wed ", day = NA),
+    list(sql = "3.0", r = 3.0, day = 3L, mariadb = NA), list(sql = "'wed '", r = "wed ", day = NA),
     list(sql = "' wed'", r = " wed", day = NA), list(sql = "8", r = 8L, day = NA))
   friday <- as.Date("2021-01-01")
   for (case in cases) {
