@@ -43,7 +43,8 @@ latest season in the data, or a season name, year or season vector.}
 \code{"neighbours"}, \code{"previous"}, \code{"next"} or \code{"none"}.}
 }
 \value{
-A data frame (a tibble for a tibble) with the columns of \code{...},
+A data frame of the class of \code{data} (grouped the same way) with
+the columns of \code{...},
 the week column (every week of the season), \code{n} (how many earlier
 seasons gave a value), \code{mean}, \code{median}, \code{min}, \code{max} and a column per
 quantile; \code{NA} where no season gave a value.
@@ -75,6 +76,22 @@ after it (week 1), so that the band runs on through week 53 with every
 season in it and no notch; \code{"previous"}, their week 52; \code{"next"}, the
 week after it; \code{"none"}, nothing, so that at week 53 the band holds only
 the seasons with a week 53 (and is empty where none has).
+}
+
+\section{Series}{
+
+The columns \code{...} names (each a string or a bare name naming exactly one
+column of \code{data}) and the groups of a dplyr grouped data frame set series
+apart. Series are told apart by their values alone, whatever the values
+and the columns' names, as \code{\link[=match]{match()}} tells values apart: \code{NA} is a value
+of its own, and one text in two encodings one value; factors, dates,
+date-times and weeks count by what they hold, other classes as
+\code{\link[=match]{match()}} compares them, and a data-frame column by its columns. A list
+column can't set series apart (an error of class
+\code{kivund_error_argument}). Series come in the order of their values, as
+\code{\link[=order]{order()}} sorts them: factors by their levels, \code{NA} last. The result has
+the class of \code{data}: a tibble, a data.table, or a dplyr grouped data
+frame grouped again by its groups.
 }
 
 \examples{
