@@ -146,7 +146,7 @@ text_days <- function(x, arg) {
     abort_kivund(
       bullets(sprintf("`%s` must hold dates \"YYYY-MM-DD\".", arg),
               x = sprintf("Element %.0f, %s, is not a date.", at,
-                          quote_value(substr(value, 1L, 40L))),
+                          quote_value(value)),
               i = "For the days of a week, give `week_start(week)` or `week_end(week)`."),
       c("kivund_error_unreadable", "kivund_error_argument"),
       arg = arg, position = at, value = value

@@ -1,86 +1,84 @@
 # Where things go on a week axis. A week scale draws in week indices: week w
 # is centred on w and spans w - 1/2 to w + 1/2, seven days of 1/7 each, so
 # that a bar of weekly counts is centred on its week. Whatever a user gives
-# as a position (weeks of the axis's kind, week labels, dates, date-times)
-# is put at its place in those units; anything else is a classed error,
-# never a number silently read as a week index.
+# as a position (weeks of the axis's kind, week labels, dates, date-times,
+# week edges) is read as a week and a place within it; anything else is a
+# classed error, never a number silently read as a week index. A week axis
+# puts week w at w; a season axis (ggplot2-seasons.R) at its slot in the
+# season.
 
 # The transformation between what users give and the numbers ggplot2 draws
-# with. It learns its kind of week from the first weeks it meets, unless
-# the scale was given one (through `kind`, or weeks as breaks or limits);
-# weeks of another kind after that are an error. ggplot2 clones a scale at
-# the start of every build: the scale's clone() takes a fresh copy of the
-# transformation (copy()), so a kind learnt in one plot never leaks into
-# another that shares the scale object.
-week_trans <- function(template, known, settings, carried = NULL) {
-  state <- new.env(parent = emptyenv())
-  state$template <- template
-  state$known <- known
-  start <- settings$season
-  if (!is.null(start)) season_state(state, carried, settings$shared)
-  learn <- function(x) {
-    if (!state$known) {
-      state$template <- x[0]
-      state$known <- TRUE
-    } else if (!same_kind(x, state$template)) {
-      abort_axis_value(state$template, x, settings$call, settings$kind_from)
-    }
+# with, for an axis that shows weeks of the kind of `kind` (a zero-length
+# week vector; NULL while its scale has met none). It holds no state: its
+# scale makes a new one when what it depends on changes (the kind of week
+# once the scale has met weeks; a season axis's layout), as ggplot2's
+# date-time scale does once it knows its time zone.
+#   place    weeks to positions
+#   inverse  positions back to weeks (for labels, and functions of limits)
+#   breaks   the scale's default breaks, a function of limits as positions
+axis_transformation <- function(kind, call, kind_from, place, inverse, breaks) {
+  force(kind)
+  force(place)
+  transform <- function(x) {
+    read <- read_axis_input(x, kind, call, kind_from)
+    if (is.null(read$weeks)) read$at else place(read$weeks) + read$side
   }
-  trans <- new_scales_transform(
+  new_scales_transform(
     "week",
-    transform = function(x) {
-      if (is.null(start)) axis_positions(x, state, learn, settings$call)
-      else season_axis_positions(x, state, learn, settings$call, start)
-    },
-    inverse = function(x) {
-      if (is.null(start)) positions_as_weeks(x, state$template)
-      else season_inverse(x, state, start)
-    },
-    breaks = function(limits, n = settings$n.breaks) {
-      week_breaks(limits, settings$every, n, state$template, forced = forced(),
-                  anchor = settings$anchor, calendar = calendar())
+    transform = transform,
+    inverse = inverse,
+    # Breaks are found on positions, from limits as the inverse gives them.
+    breaks = function(x, n = NULL) {
+      if (is.null(n)) breaks(transform(x)) else breaks(transform(x), n)
     },
     # ggplot2 passes the domain through the transformation: it is given in
     # the axis's own units.
-    domain = as_positions(c(-.Machine$integer.max, .Machine$integer.max), template)
+    domain = as_positions(c(-.Machine$integer.max, .Machine$integer.max), kind)
   )
-  forced <- function() forced_break_weeks(settings$limits, state$template)
-  # The subsets of breaks the axis guide chooses from.
-  trans$levels <- function(values) {
-    break_levels(values, step_plan(settings$every, settings$anchor), calendar(), forced())
-  }
-  calendar <- function() {
-    if (is.null(start)) week_calendar(state$template) else season_calendar(state, start)
-  }
-  trans$calendar <- calendar
-  trans$close <- function(x) close_w53_slot(x, state, start)
-  trans$copy <- function() {
-    week_trans(state$template, state$known, settings,
-               carried = if (!is.null(start)) list(w53 = state$w53, frozen = state$frozen))
-  }
-  trans
 }
 
-# `x` in the axis's units. Numbers are refused, except the infinite ones
-# that ggplot2 users write for "to the edge of the panel" (annotate("rect",
-# xmin = -Inf, ...)) and NA.
-axis_positions <- function(x, state, learn, call) {
+# What users give, read as weeks of the axis's kind and a place within
+# each (`side`: -1/2 at a week's first edge, 0 at its middle, 1/2 at its
+# last edge); or `at`, positions already (NA, infinite values, which
+# ggplot2 users write for "to the edge of the panel", positions the scale
+# itself gave out, and numbers a secondary axis interpolated between them,
+# set_secondary_axis()).
+read_axis_input <- function(x, kind, call, kind_from = NULL) {
   if (inherits(x, "kivund_week_position")) {
+    if (!isTRUE(attr(x, "from_weeks"))) return(list(at = as.numeric(unclass(x))))
     # Week edges carry the kind of the weeks they were made from.
-    if (isTRUE(attr(x, "from_weeks"))) learn(attr(x, "template"))
-    return(as.numeric(unclass(x)))
+    check_axis_kind(attr(x, "template"), kind, call, kind_from)
+    side <- attr(x, "side")
+    return(list(weeks = new_weeks(as.integer(round(as.numeric(unclass(x)) - side)),
+                                  attr(x, "template")),
+                side = side))
   }
   if (is_week(x)) {
-    learn(x)
-    return(as.numeric(unclass(x)))
+    check_axis_kind(x, kind, call, kind_from)
+    return(list(weeks = x, side = 0))
   }
-  if (is_missing_values(x)) return(rep(NA_real_, length(x)))
-  if (is.numeric(x) && !is.object(x) && !any(is.finite(x))) return(as.numeric(x))
+  if (is_missing_values(x)) return(list(at = rep(NA_real_, length(x))))
+  if (is.numeric(x) && !is.object(x) && (!any(is.finite(x)) || positions_as_numbers$on)) {
+    return(list(at = as.numeric(x)))
+  }
   readable <- inherits(x, c("Date", "POSIXt")) || (is.character(x) && !is.object(x))
-  if (!readable) abort_axis_value(state$template, x, call)
-  if (!state$known) abort_axis_kind_unknown(x, call)
-  if (is.character(x)) return(as.numeric(as_same_kind(x, state$template, call = call)))
-  day_positions(x, state$template)
+  if (!readable) abort_axis_value(kind %||% week_template("isoweek"), x, call)
+  if (is.null(kind)) abort_axis_kind_unknown(x, call)
+  if (is.character(x)) return(list(weeks = as_same_kind(x, kind, call = call), side = 0))
+  at <- day_positions(x, kind)
+  index <- floor(at + 0.5)
+  list(weeks = new_weeks(as.integer(index), kind), side = at - index)
+}
+
+check_axis_kind <- function(weeks, kind, call, kind_from) {
+  if (!is.null(kind) && !same_kind(weeks, kind)) abort_axis_value(kind, weeks, call, kind_from)
+}
+
+# The kind of week that input brings to a scale that has met none yet:
+# weeks and week edges bring theirs, other input none.
+kind_of_input <- function(x) {
+  if (is_week(x)) return(x[0])
+  if (inherits(x, "kivund_week_position") && isTRUE(attr(x, "from_weeks"))) attr(x, "template")
 }
 
 # A Date sits at the middle of its day (a fractional Date on the day it

@@ -1,80 +1,110 @@
-# Season axes: scale_x_week(season = 40) and its y twin. Each week is drawn
-# at its slot in season order (week_of_season(slots = TRUE)): start, ...,
-# 52, 53, 1, ..., start - 1, so that week 1 of every season stands in one
-# place and seasons are overlaid week by week.
+# Season axes: scale_x_week(season = 40) and its y twin, a
+# ScaleContinuousSeason. Each week is drawn at its slot in season order
+# (week_of_season(slots = TRUE)): start, ..., 52, 53, 1, ..., start - 1, so
+# that week 1 of every season stands in one place and seasons are overlaid
+# week by week. What differs from a week axis is how weeks are placed (and
+# read back), and the calendar that label steps are counted on.
 #
 # The W53 slot is on the axis only when a season drawn has a week 53. That
 # is known once every layer's data has been read, which ggplot2 does layer
 # by layer before it trains or maps anything. So while data are read, the
-# transformation gives slots in the full layout of 53, set apart by an
-# offset (season_raw_offset) and notes whether a season with week 53 went
-# by; the scale's map() and get_limits() then close the W53 slot if none
-# did. Closing is idempotent (positions without the offset are already
-# final), and anything placed after the first map (breaks, coord limits)
-# gets final positions at once.
+# axis's layout is open: weeks are placed at their slots in the full layout
+# of 53, set apart by an offset (season_raw_offset), and the scale notes
+# whether a season with week 53 went by. The first map() or get_limits()
+# closes the layout: positions lose the offset, and those past the W53
+# slot move one down if no season drawn has week 53. Closing is idempotent
+# (positions without the offset are final already), and whatever is placed
+# after it (breaks, coord limits) is placed in the final layout at once.
 
 season_raw_offset <- 1e6
 
-# The season's first week given to a season axis: a week number from 1 to
-# 52, as `start` of week_season().
+# The season start given to a season axis, checked by the rule of `start`
+# in week_season(); the message names the axis's argument.
 check_season_start <- function(season, caller) {
-  if (!is_whole_number(season) || season < 1 || season > 52) {
+  tryCatch(check_start(season), kivund_error_argument = function(e) {
     abort_argument(
       bullets(sprintf("`season` must be the week number seasons start at, 1 to 52, not %s.",
                       describe_value(season)),
               i = sprintf("For influenza seasons from week 40, write `%s(season = 40)`.", caller)),
       "season")
-  }
-  as.integer(season)
+  })
+}
+
+season_scale_class <- function() {
+  parent <- ggproto_class("ScaleContinuousWeek")
+  ggplot2::ggproto("ScaleContinuousSeason", parent,
+    # The week number seasons start at; whether a season drawn has a week
+    # 53; whether the layout is closed.
+    season_start = 40L,
+    season_w53 = FALSE,
+    season_closed = FALSE,
+
+    transform = function(self, x) {
+      at <- ggplot2::ggproto_parent(parent, self)$transform(x)
+      if (!self$season_closed && !self$season_w53) {
+        weeks <- read_axis_input(x, self$week_kind, self$week_call)$weeks
+        if (!is.null(weeks) && any_season_with_w53(weeks, self$season_start)) {
+          self$season_w53 <- TRUE
+        }
+      }
+      at
+    },
+
+    placer = function(self) {
+      start <- self$season_start
+      w53 <- self$season_w53
+      closed <- self$season_closed
+      function(weeks) {
+        slots <- week_of_season(unclass_names(weeks), start, slots = TRUE)
+        if (closed) drop_w53_slot(slots, w53, start) else slots + season_raw_offset
+      }
+    },
+
+    inverse = function(self) {
+      template <- self$week_kind %||% week_template("isoweek")
+      start <- self$season_start
+      w53 <- self$season_w53
+      function(x) season_inverse(x, template, start, w53)
+    },
+
+    calendar = function(self) season_calendar(self$season_start, self$season_w53),
+
+    # Breaks carry the week numbers of their slots, for the labels of a
+    # secondary axis, which get them as they are.
+    default_breaks = function(self) {
+      breaks <- ggplot2::ggproto_parent(parent, self)$default_breaks()
+      start <- self$season_start
+      w53 <- self$season_w53
+      function(limits, n = NULL) {
+        at <- if (is.null(n)) breaks(limits) else breaks(limits, n)
+        attr(at, "season_week") <- slot_week_numbers(open_w53_slot(as.numeric(at), w53, start),
+                                                     start)
+        at
+      }
+    },
+
+    close_layout = function(self) {
+      if (self$season_closed) return(invisible())
+      self$season_closed <- TRUE
+      self$renew_transformation()
+    },
+
+    get_limits = function(self) {
+      self$close_layout()
+      close_w53_slot(ggplot2::ggproto_parent(parent, self)$get_limits(), self$season_w53,
+                     self$season_start)
+    },
+
+    map = function(self, x, limits = self$get_limits()) {
+      self$close_layout()
+      ggplot2::ggproto_parent(parent, self)$map(
+        close_w53_slot(x, self$season_w53, self$season_start), limits)
+    }
+  )
 }
 
 # The slot that week 53 takes in a season that starts at `start`.
 w53_slot <- function(start) 54L - start
-
-season_state <- function(state, carried, shared) {
-  state$w53 <- isTRUE(carried$w53)
-  state$frozen <- isTRUE(carried$frozen)
-  state$shared <- shared
-  state
-}
-
-# Slots (in the layout of 53) of what users place on a season axis: weeks,
-# week labels, dates and date-times (a date at its slot plus its day within
-# its week), week edges (the edge of a week's slot).
-season_axis_positions <- function(x, state, learn, call, start) {
-  side <- 0
-  if (inherits(x, "kivund_week_position")) {
-    if (!isTRUE(attr(x, "from_weeks"))) return(as.numeric(unclass(x)))
-    learn(attr(x, "template"))
-    side <- attr(x, "side") %||% 0
-    p <- as.numeric(unclass(x)) - side
-    weeks <- new_weeks(as.integer(round(p)), state$template)
-  } else if (is_week(x)) {
-    learn(x)
-    weeks <- x
-  } else if (is_missing_values(x)) {
-    return(rep(NA_real_, length(x)))
-  } else if (is.numeric(x) && !is.object(x) && !any(is.finite(x))) {
-    return(as.numeric(x))
-  } else {
-    readable <- inherits(x, c("Date", "POSIXt")) || (is.character(x) && !is.object(x))
-    if (!readable) abort_axis_value(state$template, x, call)
-    if (!state$known) abort_axis_kind_unknown(x, call)
-    if (is.character(x)) {
-      weeks <- as_same_kind(x, state$template, call = call)
-    } else {
-      p <- day_positions(x, state$template)
-      index <- floor(p + 0.5)
-      side <- p - index
-      weeks <- new_weeks(as.integer(index), state$template)
-    }
-  }
-  weeks <- unclass_names(weeks)
-  slots <- week_of_season(weeks, start, slots = TRUE) + side
-  if (!state$w53 && !state$frozen) state$w53 <- any_season_with_w53(weeks, start)
-  raw <- slots + season_raw_offset
-  if (state$frozen) close_w53_slot(raw, state, start) else raw
-}
 
 # Whether any season of `weeks` has a week 53 (drawn or not: the season
 # under way has its slot before it reaches it).
@@ -85,54 +115,55 @@ any_season_with_w53 <- function(weeks, start) {
   any(!is.na(make_season_weeks(seasons, 53L, start, "na", weeks[0])))
 }
 
-# Final positions: slots without the offset, and past the W53 slot one less
-# when no season drawn has week 53. From the first call on, the axis's
-# layout is fixed.
-close_w53_slot <- function(x, state, start) {
-  state$frozen <- TRUE
-  # The layout of the plot being built, for labels of a secondary axis.
-  if (!is.null(state$shared)) state$shared$w53 <- state$w53
+# Final positions: raw positions without the offset, as drop_w53_slot()
+# places them.
+close_w53_slot <- function(x, w53, start) {
   if (is.null(x)) return(x)
   x <- as.numeric(x)
   raw <- !is.na(x) & is.finite(x) & x >= season_raw_offset / 2
-  x[raw] <- x[raw] - season_raw_offset
-  if (!state$w53) {
-    past <- raw & x >= w53_slot(start) + 0.5
-    x[past] <- x[past] - 1
-  }
+  x[raw] <- drop_w53_slot(x[raw] - season_raw_offset, w53, start)
+  x
+}
+
+# Places in the layout of 53 as the axis has them: one less past the W53
+# slot when no season drawn has week 53.
+drop_w53_slot <- function(x, w53, start) {
+  if (w53) return(x)
+  past <- !is.na(x) & x >= w53_slot(start) + 0.5
+  x[past] <- x[past] - 1
   x
 }
 
 # Final positions back to slots in the layout of 53.
-open_w53_slot <- function(x, state, start) {
-  if (state$w53) return(x)
+open_w53_slot <- function(x, w53, start) {
+  if (w53) return(x)
   x + (x >= w53_slot(start) - 0.5)
 }
 
 # Week numbers of slots (layout of 53); NA outside the season.
 slot_week_numbers <- function(slots, start) {
+  slots[!is.finite(slots) | slots < 1 | slots > 53] <- NA
   slots <- as.integer(slots)
   w53 <- w53_slot(start)
-  out <- ifelse(slots < w53, start + slots - 1L, ifelse(slots == w53, 53L, slots - w53))
-  out[is.na(slots) | slots < 1L | slots > 53L] <- NA_integer_
-  out
+  ifelse(slots < w53, start + slots - 1L, ifelse(slots == w53, 53L, slots - w53))
 }
 
-# Breaks back to weeks, for labels: the weeks of those numbers in a season
-# that has a week 53. Places between weeks stay positions.
-season_inverse <- function(x, state, start) {
+# Positions back to weeks, for labels: whole ones (breaks) are the weeks of
+# their slots' numbers in a season that has a week 53; places between
+# weeks (a secondary axis's interpolated breaks) and outside the season
+# (the limits of an axis that has no weeks to show) stay positions that
+# carry the week numbers of the slots they are in.
+season_inverse <- function(x, template, start, w53) {
   x <- as.numeric(x)
-  whole <- is.na(x) | (is.finite(x) & x == round(x) & abs(x) <= 1e6)
-  numbers <- slot_week_numbers(open_w53_slot(round(x), state, start), start)
-  if (!all(whole)) {
-    # Places between weeks (a secondary axis's interpolated breaks) carry
-    # the week numbers of the slots they are in, for labels.
-    at <- as_positions(x, state$template)
+  whole <- is.na(x) | (is.finite(x) & x == round(x) & abs(x) <= season_raw_offset)
+  numbers <- slot_week_numbers(open_w53_slot(round(x), w53, start), start)
+  if (!all(whole) || anyNA(numbers[!is.na(x)])) {
+    at <- as_positions(x, template)
     attr(at, "season_week") <- numbers
     return(at)
   }
-  reference <- reference_w53_season(state$template, start)
-  weeks <- make_season_weeks(rep(reference, length(numbers)), numbers, start, "na", state$template)
+  reference <- reference_w53_season(template, start)
+  weeks <- make_season_weeks(rep(reference, length(numbers)), numbers, start, "na", template)
   weeks[is.na(numbers)] <- NA
   weeks
 }
@@ -152,11 +183,13 @@ reference_w53_season <- function(template, start) {
 # would differ between seasons that have it and those that do not. The
 # season's start is the week readers look for on such a chart, and the
 # labels are the same whether a W53 slot is drawn or not.
-season_calendar <- function(state, start) {
+season_calendar <- function(start, w53) {
   number <- function(at) {
-    slots <- open_w53_slot(as.numeric(at), state, start)
-    w53 <- w53_slot(start)
-    ifelse(slots < w53, slots, ifelse(slots == w53, 0.5, slots - 1))
+    slots <- open_w53_slot(as.numeric(at), w53, start)
+    w53_at <- w53_slot(start)
+    number <- ifelse(slots < w53_at, slots, ifelse(slots == w53_at, 0.5, slots - 1))
+    number[slots < 1 | slots > 53] <- NA
+    number
   }
   list(number = number, cycle = function(at) rep(1L, length(at)))
 }
@@ -165,11 +198,7 @@ season_calendar <- function(state, start) {
 # told apart by colour. label_week_number() gives its prefix; other label
 # functions of kivund name days or years, which differ between seasons;
 # functions from elsewhere get the week numbers.
-#
-# A secondary axis hands the labels function positions: they are read
-# in the layout of the plot being built, which the scale's transformation
-# leaves in `shared`.
-season_labeller <- function(labels, caller, shared, start) {
+season_labeller <- function(labels, caller) {
   if (identical(attr(labels, "kivund_labels"), TRUE)) {
     prefix <- attr(labels, "kivund_prefix")
     if (is.null(prefix)) {
@@ -181,28 +210,15 @@ season_labeller <- function(labels, caller, shared, start) {
         "labels")
     }
     return(function(x) {
-      numbers <- season_week_numbers(x, shared, start)
+      numbers <- season_week_numbers(x)
       ifelse(is.na(numbers), NA_character_, paste0(prefix, formatC(numbers, width = 2L, flag = "0")))
     })
   }
   force(labels)
-  function(x) labels(season_week_numbers(x, shared, start))
+  function(x) labels(season_week_numbers(x))
 }
 
-season_week_numbers <- function(x, shared, start) {
-  if (!is.null(attr(x, "season_week"))) return(attr(x, "season_week"))
-  if (is_week(x)) return(week_number(x))
-  slot_week_numbers(open_w53_slot(round(as.numeric(x)), list(w53 = isTRUE(shared$w53)), start), start)
-}
-
-# Scale methods of a season axis: positions are final once mapped.
-season_scale_object <- function(scale) {
-  ggplot2::ggproto(NULL, scale,
-    get_limits = function(self) {
-      self$trans$close(ggplot2::ggproto_parent(scale, self)$get_limits())
-    },
-    map = function(self, x, limits = self$get_limits()) {
-      ggplot2::ggproto_parent(scale, self)$map(self$trans$close(x), limits)
-    }
-  )
+# The week numbers of what a season axis's transformation gives back.
+season_week_numbers <- function(x) {
+  attr(x, "season_week") %||% week_number(x)
 }

@@ -25,21 +25,30 @@
 #' weeks are an error of class `kivund_error_mixed_kinds`.
 #'
 #' @section Breaks and labels:
-#' On the `x` and `y` axes, breaks fall on whole weeks. When the plot is
-#' drawn, the axis guide ([guide_axis_week()]) labels the densest regular
-#' step of weeks whose labels fit the panel side by side: every week, every
-#' 2nd, 4th or 8th week, quarters (weeks 1, 14, 27, 40), half years, then
-#' years (every year, 2nd, 5th, 10th... year), on each panel of a faceted
-#' plot, with ticks only where there are labels. A year-long curve drawn 8
-#' inches wide is labelled every 4 weeks. Week numbers step from week 1 of
-#' each year, so that the same weeks are labelled every year (week 53 is
-#' left out where it would crowd week 1); dates ([label_week_start()]) step
-#' evenly, 28 days for every 4 weeks, week 53 or not. The year is written
-#' under the first label and under each label where it changes.
+#' On the `x` and `y` axes, breaks fall on whole weeks, a regular step of
+#' them chosen from the axis's length and its labels' text, so that the
+#' gridlines, which stand at the breaks, are at most twice as many as the
+#' labels of the plot drawn 8 inches wide. Minor gridlines stand at the
+#' weeks between (or every 2nd week, and so on) only where they stand
+#' apart. When the plot is drawn, the axis guide ([guide_axis_week()])
+#' labels the densest regular subset of the breaks whose labels fit the
+#' panel side by side: every break, every 2nd, 4th, 8th or 16th week,
+#' quarters (weeks 1, 14, 27, 40), half years, then years (every year, 2nd,
+#' 5th, 10th... year), as far as those steps fall on the breaks, on each
+#' panel of a faceted plot, with ticks only where there are labels. A label
+#' that would stick out past the panel's edge is moved inward, its tick kept
+#' in place. A year-long curve drawn 8 inches wide is labelled every 4
+#' weeks, on gridlines every 4 weeks and minor ones every 2nd week. Week
+#' numbers step from week 1 of each year, so that the same weeks are
+#' labelled every year (week 53 is left out where it would crowd week 1);
+#' dates ([label_week_start()]) step evenly, 28 days for every 4 weeks, week
+#' 53 or not. The year is written under the first label and under each
+#' label where it changes.
 #'
-#' `every = k` labels every k-th week (counted the same way) wherever they
-#' fit; where they don't, the guide falls back on steps that are multiples
-#' of `k` and as dense as those it would choose by default, never sparser.
+#' `every = k` puts breaks every k-th week (counted the same way) and labels
+#' them wherever they fit; where they don't, the guide falls back on steps
+#' that are multiples of `k` and as dense as those it would choose by
+#' default, never sparser.
 #'
 #' @section Positions:
 #' Positions are read in the scale's kind of week, wherever they come from
@@ -67,18 +76,24 @@
 #'
 #' Labels are week numbers without years, stepped from the season's first
 #' week as in a season of 52 weeks (every 4th: W40, W44, W48, W52, W04...;
-#' quarters: W40, W01, W14, W27), so that the season's start is always
-#' labelled and the labels are the same whether a W53 slot is drawn or not;
-#' W53 is labelled only where every week is. `labels` takes
-#' [label_week_number()] (its `prefix`) or a function of week numbers;
-#' labels of days or years are refused, since they differ between seasons.
-#' `limits` can't be set (zoom with `coord_cartesian(xlim = )` and week
-#' labels).
+#' every 16th: W40, W04, W20, W36), so that the season's start is labelled
+#' at every size, on every panel, and the labels are the same whether a W53
+#' slot is drawn or not; W53 is labelled only where every week is. `labels`
+#' takes [label_week_number()] (its `prefix`) or a function of week
+#' numbers; labels of days or years are refused, since they differ between
+#' seasons.
+#'
+#' The axis spans the weeks of the data. To draw the whole season, W40 to
+#' W39, while a season is under way (or to zoom), give its first and last
+#' weeks to `coord_cartesian()`:
+#' `coord_cartesian(xlim = c("2026-W40", "2027-W39"))` (week labels or weeks
+#' of any season: they are placed by their week numbers). The axis is then
+#' labelled across the whole season, weeks to come included. `limits` can't
+#' be set on a season axis.
 #'
 #' In a season without week 53 a line runs from W52 to W01 across an empty
-#' W53 slot; [complete_season_weeks()] completes weekly counts per season,
-#' with a break in those lines by default (`week53 = "gap"`) or without
-#' (`"join"`).
+#' W53 slot; the section "Week 53" of [complete_season_weeks()], which
+#' completes weekly counts per season, shows how to break it there instead.
 #'
 #' @section Limits:
 #' Limits given as weeks keep the whole bars of both limit weeks (the axis
@@ -88,7 +103,9 @@
 #' `scale_x_week(limits = c("2014-W45", "2015-W05"))` (weeks, labels or
 #' dates; `NA` for the data's own end), or by zooming without dropping data,
 #' `coord_cartesian(xlim = c("2014-W45", "2015-W05"))` (weeks, labels or
-#' dates). ggplot2's `xlim()` and `lims()` can't be used: they put a scale
+#' dates), which labels the whole range it shows, weeks without data
+#' included (breaks are not put in the margins that ggplot2 adds around the
+#' data or the limits). ggplot2's `xlim()` and `lims()` can't be used: they put a scale
 #' for numbers, text or dates in place of the week scale. With week labels
 #' the plot fails with an error of class `kivund_error_mixed_kinds` that
 #' names the calls above; with weeks or dates the error comes from ggplot2
@@ -104,16 +121,20 @@
 #'
 #' @param guide The axis guide; by default [guide_axis_week()], which
 #'   labels as many breaks as fit when the plot is drawn.
-#' @param name,minor_breaks,expand,position,... Passed to
-#'   [ggplot2::scale_x_continuous()] (or its `y` twin); for the other
+#' @param minor_breaks Weeks, week labels or dates at which to put minor
+#'   gridlines, a function of the limits that returns them, or `NULL` for
+#'   none; by default, weeks between the breaks where they stand apart.
+#' @param name,expand,position,... As for [ggplot2::scale_x_continuous()]
+#'   (or its `y` twin), `sec.axis` among them; for the other
 #'   aesthetics, `...` goes to [ggplot2::scale_colour_gradient()],
 #'   [ggplot2::scale_fill_gradient()], [ggplot2::scale_size()],
 #'   [ggplot2::scale_alpha()], [ggplot2::scale_shape()] or
 #'   [ggplot2::scale_linetype()], as the name says.
-#' @param every Spacing of the labelled breaks in weeks, a whole number;
-#'   `NULL` chooses them.
+#' @param every Spacing of the breaks in weeks, a whole number; `NULL`
+#'   chooses them.
 #' @param n.breaks About how many breaks to aim for when `every` is `NULL`;
-#'   on axes, `NULL` (the default) leaves the choice to the guide.
+#'   on axes, `NULL` (the default) chooses them from the axis's length and
+#'   labels (see "Breaks and labels").
 #' @param breaks Weeks, week labels or dates at which to put breaks, instead
 #'   of a spacing; or a function of the limits that returns them.
 #' @param labels A function from weeks to labels: [label_week_number()] by
@@ -125,8 +146,10 @@
 #'   the data's are an error that names `limits`.
 #' @param kind A week vector whose kind the scale shows, such as
 #'   `as_epiweek(NA)`; taken from the data when `NULL`.
-#' @return A ggplot2 scale; for `week_edge_start()` and `week_edge_end()`, positions
-#'   on a week axis, one for each week.
+#' @return A ggplot2 scale: on axes, of class `ScaleContinuousWeek` (its
+#'   subclass `ScaleContinuousSeason` for a season axis), made as ggplot2
+#'   makes its date scales; for `week_edge_start()` and `week_edge_end()`,
+#'   positions on a week axis, one for each week.
 #' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
 #' library(ggplot2)
 #' counts <- data.frame(week = as_epiweek(c("2020-W50", "2020-W51", "2020-W53", "2021-W02")),
@@ -150,6 +173,10 @@
 #' flu$n <- round(100 * exp(-((week_of_season(flu$week) - 20)^2) / 30))
 #' ggplot(complete_season_weeks(flu, week), aes(week, n, colour = week_season(week))) +
 #'   geom_line() + scale_x_week(season = 40)
+#' # The season under way, drawn whole from W40 to W39.
+#' now <- flu[flu$week >= as_epiweek("2020-W40") & flu$week <= as_epiweek("2020-W50"), ]
+#' ggplot(now, aes(week, n)) + geom_line() + scale_x_week(season = 40) +
+#'   coord_cartesian(xlim = c("2020-W40", "2021-W39"))
 #' @param x For `week_edge_start()` and `week_edge_end()`, a week vector.
 #' @param season For a season axis, the week number seasons start at (1 to
 #'   52, such as 40); `NULL` (the default) for a plain week axis. See the
@@ -164,12 +191,10 @@ scale_x_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "bottom",
                          guide = guide_axis_week(), kind = NULL, season = NULL, ...) {
-  week_scale(ggplot2::scale_x_continuous, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, caller = "scale_x_week", season = season,
-             minor_breaks = minor_breaks,
-             expand = expand,
-             position = position, guide = guide, ...)
+  week_axis_scale(ggplot2::scale_x_continuous, "scale_x_week", name = name, every = every,
+                  n.breaks = n.breaks, breaks = breaks, labels = labels, limits = limits,
+                  minor_breaks = minor_breaks, expand = expand, position = position,
+                  guide = guide, kind = kind, season = season, ...)
 }
 
 #' @rdname week-scales
@@ -179,12 +204,10 @@ scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
                          minor_breaks = ggplot2::waiver(), expand = ggplot2::waiver(),
                          position = "left",
                          guide = guide_axis_week(), kind = NULL, season = NULL, ...) {
-  week_scale(ggplot2::scale_y_continuous, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = TRUE, caller = "scale_y_week", season = season,
-             minor_breaks = minor_breaks,
-             expand = expand,
-             position = position, guide = guide, ...)
+  week_axis_scale(ggplot2::scale_y_continuous, "scale_y_week", name = name, every = every,
+                  n.breaks = n.breaks, breaks = breaks, labels = labels, limits = limits,
+                  minor_breaks = minor_breaks, expand = expand, position = position,
+                  guide = guide, kind = kind, season = season, ...)
 }
 
 #' @rdname week-scales
@@ -192,9 +215,9 @@ scale_y_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = NULL
 scale_colour_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                               breaks = ggplot2::waiver(), labels = format, limits = NULL,
                               kind = NULL, ...) {
-  week_scale(ggplot2::scale_colour_gradient, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_colour_week", ...)
+  week_palette_scale(ggplot2::scale_colour_gradient(...), "scale_colour_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -206,9 +229,9 @@ scale_color_week <- scale_colour_week
 scale_fill_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                             breaks = ggplot2::waiver(), labels = format, limits = NULL,
                             kind = NULL, ...) {
-  week_scale(ggplot2::scale_fill_gradient, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_fill_week", ...)
+  week_palette_scale(ggplot2::scale_fill_gradient(...), "scale_fill_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -216,9 +239,9 @@ scale_fill_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5
 scale_size_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                             breaks = ggplot2::waiver(), labels = format, limits = NULL,
                             kind = NULL, ...) {
-  week_scale(ggplot2::scale_size, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_size_week", ...)
+  week_palette_scale(ggplot2::scale_size(...), "scale_size_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -226,9 +249,9 @@ scale_size_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5
 scale_alpha_week <- function(name = ggplot2::waiver(), every = NULL, n.breaks = 5L,
                              breaks = ggplot2::waiver(), labels = format, limits = NULL,
                              kind = NULL, ...) {
-  week_scale(ggplot2::scale_alpha, name = name, every = every, n.breaks = n.breaks,
-             breaks = breaks, labels = labels, limits = limits, kind = kind,
-             position_scale = FALSE, caller = "scale_alpha_week", ...)
+  week_palette_scale(ggplot2::scale_alpha(...), "scale_alpha_week", name = name,
+                     every = every, n.breaks = n.breaks, breaks = breaks, labels = labels,
+                     limits = limits, kind = kind)
 }
 
 #' @rdname week-scales
@@ -290,8 +313,53 @@ scale_ymin_week <- function(...) scale_y_week(...)
 #' @export
 scale_yintercept_week <- function(...) scale_y_week(...)
 
-week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits, kind,
-                       position_scale, caller, season = NULL, ...) {
+# A week axis, or a season axis when `season` is given. `like` is ggplot2's
+# continuous scale for the same axis, whose aesthetics it serves.
+week_axis_scale <- function(like, caller, name, every, n.breaks, breaks, labels, limits,
+                            minor_breaks, expand, position, guide, kind, season,
+                            sec.axis = ggplot2::waiver(), ...) {
+  fields <- week_scale_fields(every, n.breaks, labels, limits, kind, breaks, caller)
+  class <- "ScaleContinuousWeek"
+  labeller <- week_labeller(labels, caller)
+  if (!is.null(season)) {
+    fields$season_start <- check_season_start(season, caller)
+    if (!is.null(limits)) {
+      abort_argument(
+        bullets("`limits` can't be set on a season axis.",
+                i = sprintf("Zoom with `coord_cartesian(%slim = c(\"2020-W45\", \"2021-W10\"))`: weeks are placed by their week number.",
+                            substr(caller, 7L, 7L))),
+        "limits")
+    }
+    class <- "ScaleContinuousSeason"
+    fields$week_anchor <- "cycle"
+    labeller <- season_labeller(labels, caller)
+  }
+  scale <- new_week_scale(class, list(
+    aesthetics = like()$aesthetics, palette = identity, name = name,
+    breaks = week_breaks_given(breaks), minor_breaks = week_breaks_given(minor_breaks),
+    labels = labeller, limits = week_limits(limits, widen = TRUE),
+    expand = expand, na.value = NA_real_, guide = guide, position = position, ...
+  ), fields)
+  set_secondary_axis(scale, sec.axis)
+}
+
+# Weeks on colour, fill, size or alpha. `like` is ggplot2's continuous
+# scale for them, made with the user's arguments, whose palette, legend and
+# the like the week scale takes.
+week_palette_scale <- function(like, caller, name, every, n.breaks, breaks, labels, limits,
+                               kind) {
+  fields <- week_scale_fields(every, n.breaks, labels, limits, kind, breaks, caller)
+  new_week_scale("ScaleContinuousWeekPalette", list(
+    aesthetics = like$aesthetics, palette = like$palette, name = name,
+    breaks = week_breaks_given(breaks),
+    labels = week_labeller(labels, caller), limits = week_limits(limits, widen = FALSE),
+    rescaler = like$rescaler, oob = like$oob, expand = like$expand, na.value = like$na.value,
+    guide = like$guide
+  ), fields)
+}
+
+# The arguments every week scale takes, checked, as the scale's fields.
+week_scale_fields <- function(every, n.breaks, labels, limits, kind, breaks, caller) {
   if (!is.null(every)) check_whole_number(every, "every", "a whole number of weeks, or NULL")
   if (!is.null(every) && every < 1) abort_argument("`every` must be at least one week.", "every")
   if (!is.null(n.breaks)) check_whole_number(n.breaks, "n.breaks", "a whole number, or NULL")
@@ -304,75 +372,18 @@ week_scale <- function(scale_fun, name, every, n.breaks, breaks, labels, limits,
                            describe_class(kind)), "kind")
   }
   check_week_limits(limits, caller)
-  if (!is.null(season)) {
-    season <- check_season_start(season, caller)
-    if (!is.null(limits)) {
-      abort_argument(
-        bullets("`limits` can't be set on a season axis.",
-                i = sprintf("Zoom with `coord_cartesian(%slim = c(\"2020-W45\", \"2021-W10\"))`: weeks are placed by their week number.",
-                            substr(caller, 7L, 7L))),
-        "limits")
-    }
-  }
   kind_from <- if (!is.null(kind)) "kind" else if (is_week(limits)) "limits"
                else if (is_week(breaks)) "breaks"
-  given <- if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0]
-  settings <- list(every = every, n.breaks = n.breaks, limits = limits, call = call(caller),
-                   anchor = if (is.null(season)) label_anchor(labels) else "cycle",
-                   kind_from = kind_from, season = season,
-                   shared = if (!is.null(season)) new.env(parent = emptyenv()))
-  trans <- week_trans(given %||% week_template("isoweek"), !is.null(given), settings)
-  # Labels given for breaks or limits are read once the scale has seen the
-  # data and so knows its kind of week: ggplot2 calls these functions then,
-  # with weeks or positions of that kind.
-  if (is.character(breaks)) breaks <- weeks_when_known(breaks)
-  limits <- week_limits(limits, widen = position_scale)
-  labeller <- if (is.null(season)) week_labeller(labels, caller)
-              else season_labeller(labels, caller, settings$shared, season)
-  args <- list(name = name, breaks = breaks, labels = labeller, limits = limits, ...)
-  # ggplot2 3.5 renamed `trans` to `transform` and warns about the old name.
-  args[[if (has_transform_argument()) "transform" else "trans"]] <- trans
-  scale <- week_scale_object(do.call(scale_fun, args))
-  if (is.null(season)) scale else season_scale_object(scale)
+  list(week_kind = if (is.null(kind)) week_template_of(list(limits, breaks)) else kind[0],
+       week_kind_from = kind_from, week_call = call(caller), week_every = every,
+       week_n_breaks = if (is.null(every)) n.breaks, week_anchor = label_anchor(labels),
+       week_limits = limits)
 }
 
-# The scale with two methods of its own: transform() takes what users give
-# as it is (ggplot2's own check would count week labels as infinite
-# values), and clone(), which ggplot2 calls at the start of every build,
-# gives the clone its own copy of the transformation.
-week_scale_object <- function(scale) {
-  if (inherits(scale$secondary.axis, "AxisSecondary")) {
-    scale$secondary.axis <- week_secondary_axis(scale$secondary.axis)
-  }
-  ggplot2::ggproto(NULL, scale,
-    transform = function(self, x) self$trans$transform(x),
-    clone = function(self) {
-      new <- ggplot2::ggproto_parent(scale, self)$clone()
-      new$trans <- self$trans$copy()
-      new
-    }
-  )
-}
-
-# A secondary axis (dup_axis(), sec_axis()) maps its breaks back onto the
-# week scale through numbers it interpolates between positions the scale
-# gave it: it is handed a view of the scale whose transformation takes those
-# numbers as positions. Numbers from users still go through the scale's own
-# transformation, which refuses them.
-week_secondary_axis <- function(axis) {
-  ggplot2::ggproto(NULL, axis, break_info = function(self, range, scale) {
-    trans <- scale$trans
-    numeric_trans <- trans
-    numeric_trans$transform <- function(x) {
-      if (is.numeric(x) && !is.object(x)) as.numeric(x) else trans$transform(x)
-    }
-    view <- ggplot2::ggproto(NULL, scale, trans = numeric_trans)
-    ggplot2::ggproto_parent(axis, self)$break_info(range, view)
-  })
-}
-
-has_transform_argument <- function() {
-  "transform" %in% names(formals(ggplot2::continuous_scale))
+# Breaks given as labels are read once the scale knows its kind of week:
+# ggplot2 calls this function then, with weeks of that kind.
+week_breaks_given <- function(breaks) {
+  if (is.character(breaks) && !is.object(breaks)) weeks_when_known(breaks) else breaks
 }
 
 # Limits as positions on the scale. On a position scale a week is drawn as a

@@ -74,7 +74,7 @@ check_week_layout <- function(format, arg = "format") {
       bullets(sprintf("`%s` must be a week layout of %%G, %%V and text, not %s.", arg,
                       quote_value(format)),
               x = sprintf("%s is not a directive of week layouts.",
-                          paste0("`", unknown, "`", collapse = ", ")),
+                          short_text(paste0("`", unknown, "`", collapse = ", "))),
               i = paste("Write %G for the week-year, %V for the two-digit week number (%-V",
                         "without its leading zero) and %% for a percent sign: %Y, %U and %W",
                         "count years and weeks otherwise.")),

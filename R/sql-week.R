@@ -126,9 +126,19 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
   parts <- column_name_parts(column)
   if (missing(kind)) kind <- "iso"
   if (missing(what)) what <- "start"
-  firstday_given <- !missing(firstday)
   kind <- check_choice(kind, unique(week_kinds$sql_kind), "kind")
   what <- check_choice(what, c("start", "label", "year", "number", "end"), "what")
+  week <- sql_week_start(parts, kind, firstday, !missing(firstday), if (missing(con)) NULL else con,
+                         dialect, numbers, !missing(numbers))
+  as_sql(week_part_expression(week$ops, week$start, what))
+}
+
+# The week start of a column (`parts`, its checked name) as SQL, with the
+# dialect's operations, for week_sql() and week_season_sql() to read the
+# week's parts from: firstday checked against the kind, the dialect read
+# from `con` or `dialect`, the column quoted as a name and read as a date.
+sql_week_start <- function(parts, kind, firstday, firstday_given, con, dialect, numbers,
+                           numbers_given) {
   # Checked whatever the kind, so that a wrong firstday is never ignored.
   firstday <- check_firstday(firstday)
   fixed <- fixed_firstday(week_kinds$type[match(kind, week_kinds$sql_kind)])
@@ -145,9 +155,8 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
     }
     firstday <- fixed
   }
-  dialect <- if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect)
+  dialect <- sql_dialect(con, dialect)
   quoted <- quote_column_name(parts, dialect)
-  numbers_given <- !missing(numbers)
   numbers <- if (numbers_given) check_choice(numbers, c("days", "seconds"), "numbers") else "days"
   if (numbers_given && dialect != "sqlite") {
     abort_argument(
@@ -158,7 +167,7 @@ week_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1L, con,
   }
   ops <- sql_ops(dialect)
   date <- if (dialect == "sqlite") sqlite_date(quoted, numbers) else ops$date(quoted)
-  as_sql(week_expression(dialect, date, as.character(firstday), what))
+  list(ops = ops, start = ops$start(date, as.character(firstday)))
 }
 
 # The parts of a column's name, from text ("onset"), dbplyr's ident("onset")
@@ -254,13 +263,11 @@ week_season_sql <- function(column, kind = c("iso", "epi", "year"), firstday = 1
   if (missing(what)) what <- "season"
   what <- check_choice(what, c("season", "week"), "what")
   start <- check_start(start)
-  # week_sql() checks the column, the kind and its firstday (given or not),
-  # and the dialect, and writes the week start the parts are read from.
-  args <- list(column = column, kind = if (missing(kind)) "iso" else kind, what = "start",
-               dialect = dialect)
-  if (!missing(firstday)) args$firstday <- firstday
-  if (!missing(con)) args$con <- con
-  week_start <- do.call(week_sql, args)
-  ops <- sql_ops(if (missing(con)) sql_dialect(NULL, dialect) else sql_dialect(con, dialect))
-  as_sql(season_part_expression(ops, as.character(week_start), what, as.character(start)))
+  # The column, the kind and its firstday (given or not), and the dialect
+  # are checked as week_sql() checks them.
+  parts <- column_name_parts(column)
+  kind <- check_choice(if (missing(kind)) "iso" else kind, unique(week_kinds$sql_kind), "kind")
+  week <- sql_week_start(parts, kind, firstday, !missing(firstday), if (missing(con)) NULL else con,
+                         dialect, NULL, FALSE)
+  as_sql(season_part_expression(week$ops, week$start, what, as.character(start)))
 }

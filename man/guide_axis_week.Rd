@@ -18,11 +18,15 @@ The axis guide of \code{\link[=scale_x_week]{scale_x_week()}} and \code{\link[=s
 breaks before it knows how large the plot will be drawn; this guide
 decides when the plot is drawn, on each panel, which of the scale's
 breaks get a tick and a label: the densest regular step of them whose
-labels fit side by side within the panel: every week, every 2nd, 4th or
-8th week, quarters, half years, then every year, 2nd, 5th, 10th... year
-(see \link{week-scales} for how steps are counted). Limits given to the scale
-as weeks are labelled at every step. No tick is left without its label, and no label
-overlaps another or runs into the next panel.
+labels fit side by side within the panel: every break, every 2nd, 4th,
+8th or 16th week, quarters, half years, then every year, 2nd, 5th,
+10th... year, as far as those steps fall on the scale's breaks (see
+\link{week-scales} for how steps are counted and how breaks are chosen).
+Limits given to the scale as weeks are labelled at every step. No tick is
+left without its label, and no label overlaps another or runs into the
+next panel: a label that would stick out past the panel's edge (the
+season's first week on a narrow season axis, say) is moved inward, its
+tick kept in place.
 }
 \examples{
 \dontshow{if (requireNamespace("ggplot2", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}

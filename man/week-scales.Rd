@@ -113,18 +113,19 @@ scale_linetype_week(name = ggplot2::waiver(), ...)
 \arguments{
 \item{x}{For \code{week_edge_start()} and \code{week_edge_end()}, a week vector.}
 
-\item{name, minor_breaks, expand, position, ...}{Passed to
-\code{\link[ggplot2:scale_continuous]{ggplot2::scale_x_continuous()}} (or its \code{y} twin); for the other
+\item{name, expand, position, ...}{As for \code{\link[ggplot2:scale_continuous]{ggplot2::scale_x_continuous()}}
+(or its \code{y} twin), \code{sec.axis} among them; for the other
 aesthetics, \code{...} goes to \code{\link[ggplot2:scale_gradient]{ggplot2::scale_colour_gradient()}},
 \code{\link[ggplot2:scale_gradient]{ggplot2::scale_fill_gradient()}}, \code{\link[ggplot2:scale_size]{ggplot2::scale_size()}},
 \code{\link[ggplot2:scale_alpha]{ggplot2::scale_alpha()}}, \code{\link[ggplot2:scale_shape]{ggplot2::scale_shape()}} or
 \code{\link[ggplot2:scale_linetype]{ggplot2::scale_linetype()}}, as the name says.}
 
-\item{every}{Spacing of the labelled breaks in weeks, a whole number;
-\code{NULL} chooses them.}
+\item{every}{Spacing of the breaks in weeks, a whole number; \code{NULL}
+chooses them.}
 
 \item{n.breaks}{About how many breaks to aim for when \code{every} is \code{NULL};
-on axes, \code{NULL} (the default) leaves the choice to the guide.}
+on axes, \code{NULL} (the default) chooses them from the axis's length and
+labels (see "Breaks and labels").}
 
 \item{breaks}{Weeks, week labels or dates at which to put breaks, instead
 of a spacing; or a function of the limits that returns them.}
@@ -138,6 +139,10 @@ default on axes, \link[=week-labels]{format()} on legends; see
 end), or \code{NULL} for the range of the data. Weeks of another kind than
 the data's are an error that names \code{limits}.}
 
+\item{minor_breaks}{Weeks, week labels or dates at which to put minor
+gridlines, a function of the limits that returns them, or \code{NULL} for
+none; by default, weeks between the breaks where they stand apart.}
+
 \item{guide}{The axis guide; by default \code{\link[=guide_axis_week]{guide_axis_week()}}, which
 labels as many breaks as fit when the plot is drawn.}
 
@@ -149,8 +154,10 @@ labels as many breaks as fit when the plot is drawn.}
 section "Season axes".}
 }
 \value{
-A ggplot2 scale; for \code{week_edge_start()} and \code{week_edge_end()}, positions
-on a week axis, one for each week.
+A ggplot2 scale: on axes, of class \code{ScaleContinuousWeek} (its
+subclass \code{ScaleContinuousSeason} for a season axis), made as ggplot2
+makes its date scales; for \code{week_edge_start()} and \code{week_edge_end()},
+positions on a week axis, one for each week.
 }
 \description{
 Week vectors mapped to an aesthetic get these scales on their own when
@@ -176,21 +183,30 @@ weeks are an error of class \code{kivund_error_mixed_kinds}.
 }
 \section{Breaks and labels}{
 
-On the \code{x} and \code{y} axes, breaks fall on whole weeks. When the plot is
-drawn, the axis guide (\code{\link[=guide_axis_week]{guide_axis_week()}}) labels the densest regular
-step of weeks whose labels fit the panel side by side: every week, every
-2nd, 4th or 8th week, quarters (weeks 1, 14, 27, 40), half years, then
-years (every year, 2nd, 5th, 10th... year), on each panel of a faceted
-plot, with ticks only where there are labels. A year-long curve drawn 8
-inches wide is labelled every 4 weeks. Week numbers step from week 1 of
-each year, so that the same weeks are labelled every year (week 53 is
-left out where it would crowd week 1); dates (\code{\link[=label_week_start]{label_week_start()}}) step
-evenly, 28 days for every 4 weeks, week 53 or not. The year is written
-under the first label and under each label where it changes.
+On the \code{x} and \code{y} axes, breaks fall on whole weeks, a regular step of
+them chosen from the axis's length and its labels' text, so that the
+gridlines, which stand at the breaks, are at most twice as many as the
+labels of the plot drawn 8 inches wide. Minor gridlines stand at the
+weeks between (or every 2nd week, and so on) only where they stand
+apart. When the plot is drawn, the axis guide (\code{\link[=guide_axis_week]{guide_axis_week()}})
+labels the densest regular subset of the breaks whose labels fit the
+panel side by side: every break, every 2nd, 4th, 8th or 16th week,
+quarters (weeks 1, 14, 27, 40), half years, then years (every year, 2nd,
+5th, 10th... year), as far as those steps fall on the breaks, on each
+panel of a faceted plot, with ticks only where there are labels. A label
+that would stick out past the panel's edge is moved inward, its tick kept
+in place. A year-long curve drawn 8 inches wide is labelled every 4
+weeks, on gridlines every 4 weeks and minor ones every 2nd week. Week
+numbers step from week 1 of each year, so that the same weeks are
+labelled every year (week 53 is left out where it would crowd week 1);
+dates (\code{\link[=label_week_start]{label_week_start()}}) step evenly, 28 days for every 4 weeks, week
+53 or not. The year is written under the first label and under each
+label where it changes.
 
-\code{every = k} labels every k-th week (counted the same way) wherever they
-fit; where they don't, the guide falls back on steps that are multiples
-of \code{k} and as dense as those it would choose by default, never sparser.
+\code{every = k} puts breaks every k-th week (counted the same way) and labels
+them wherever they fit; where they don't, the guide falls back on steps
+that are multiples of \code{k} and as dense as those it would choose by
+default, never sparser.
 }
 
 \section{Positions}{
@@ -222,18 +238,24 @@ week's slot plus its day.
 
 Labels are week numbers without years, stepped from the season's first
 week as in a season of 52 weeks (every 4th: W40, W44, W48, W52, W04...;
-quarters: W40, W01, W14, W27), so that the season's start is always
-labelled and the labels are the same whether a W53 slot is drawn or not;
-W53 is labelled only where every week is. \code{labels} takes
-\code{\link[=label_week_number]{label_week_number()}} (its \code{prefix}) or a function of week numbers;
-labels of days or years are refused, since they differ between seasons.
-\code{limits} can't be set (zoom with \code{coord_cartesian(xlim = )} and week
-labels).
+every 16th: W40, W04, W20, W36), so that the season's start is labelled
+at every size, on every panel, and the labels are the same whether a W53
+slot is drawn or not; W53 is labelled only where every week is. \code{labels}
+takes \code{\link[=label_week_number]{label_week_number()}} (its \code{prefix}) or a function of week
+numbers; labels of days or years are refused, since they differ between
+seasons.
+
+The axis spans the weeks of the data. To draw the whole season, W40 to
+W39, while a season is under way (or to zoom), give its first and last
+weeks to \code{coord_cartesian()}:
+\code{coord_cartesian(xlim = c("2026-W40", "2027-W39"))} (week labels or weeks
+of any season: they are placed by their week numbers). The axis is then
+labelled across the whole season, weeks to come included. \code{limits} can't
+be set on a season axis.
 
 In a season without week 53 a line runs from W52 to W01 across an empty
-W53 slot; \code{\link[=complete_season_weeks]{complete_season_weeks()}} completes weekly counts per season,
-with a break in those lines by default (\code{week53 = "gap"}) or without
-(\code{"join"}).
+W53 slot; the section "Week 53" of \code{\link[=complete_season_weeks]{complete_season_weeks()}}, which
+completes weekly counts per season, shows how to break it there instead.
 }
 
 \section{Limits}{
@@ -245,7 +267,9 @@ instants. Limits are set on the week scale,
 \code{scale_x_week(limits = c("2014-W45", "2015-W05"))} (weeks, labels or
 dates; \code{NA} for the data's own end), or by zooming without dropping data,
 \code{coord_cartesian(xlim = c("2014-W45", "2015-W05"))} (weeks, labels or
-dates). ggplot2's \code{xlim()} and \code{lims()} can't be used: they put a scale
+dates), which labels the whole range it shows, weeks without data
+included (breaks are not put in the margins that ggplot2 adds around the
+data or the limits). ggplot2's \code{xlim()} and \code{lims()} can't be used: they put a scale
 for numbers, text or dates in place of the week scale. With week labels
 the plot fails with an error of class \code{kivund_error_mixed_kinds} that
 names the calls above; with weeks or dates the error comes from ggplot2
@@ -284,5 +308,9 @@ flu <- data.frame(week = seq(as_epiweek("2019-W40"), as_epiweek("2021-W39"), by 
 flu$n <- round(100 * exp(-((week_of_season(flu$week) - 20)^2) / 30))
 ggplot(complete_season_weeks(flu, week), aes(week, n, colour = week_season(week))) +
   geom_line() + scale_x_week(season = 40)
+# The season under way, drawn whole from W40 to W39.
+now <- flu[flu$week >= as_epiweek("2020-W40") & flu$week <= as_epiweek("2020-W50"), ]
+ggplot(now, aes(week, n)) + geom_line() + scale_x_week(season = 40) +
+  coord_cartesian(xlim = c("2020-W40", "2021-W39"))
 \dontshow{\}) # examplesIf}
 }

@@ -37,3 +37,29 @@ regional_counts <- function() {
   )
   counts[counts$cases > 0, ]
 }
+
+# A real weekly series (fixtures/dengue-puerto-rico-weekly.md): dengue cases
+# in Puerto Rico by week of onset and by week of report, ISO 2007-W40 to
+# 2010-W39, the seasons 2007/08 to 2009/10 (2009-W53 in the last), weeks
+# without a case left out. `week_start` is the source's own date, the Monday.
+dengue_weekly <- function() {
+  dengue <- utils::read.csv(test_path("fixtures", "dengue-puerto-rico-weekly.csv"))
+  week_start <- as.Date(dengue$week_start)
+  data.frame(week_start = week_start, week = as_isoweek(week_start), dated_by = dengue$dated_by,
+             cases = dengue$cases)
+}
+
+# The same series with every week of the span for each series, from the
+# dates alone: each Monday's count, 0 where the series has no row, and its
+# ISO year and week as strftime's %G and %V give them.
+dengue_weekly_reference <- function(dengue) {
+  mondays <- seq(min(dengue$week_start), max(dengue$week_start), by = 7)
+  ref <- expand.grid(week_start = mondays, dated_by = sort(unique(dengue$dated_by)),
+                     stringsAsFactors = FALSE)
+  ref$cases <- dengue$cases[match(paste(ref$week_start, ref$dated_by),
+                                  paste(dengue$week_start, dengue$dated_by))]
+  ref$cases[is.na(ref$cases)] <- 0L
+  ref$year <- as.integer(strftime(ref$week_start, "%G"))
+  ref$number <- as.integer(strftime(ref$week_start, "%V"))
+  ref
+}

@@ -113,18 +113,24 @@ test_that("`week`, the series, `from` and `to` must name what they stand for", {
 })
 
 test_that("a real weekly series keeps its week 53 and gets its missing weeks", {
-  nipah <- utils::read.csv(test_path("fixtures", "nipah-malaysia-weekly.csv"))
-  regions <- setdiff(names(nipah), "date")
-  long <- data.frame(week = rep(as_isoweek(nipah$date), length(regions)),
-                     region = rep(regions, each = nrow(nipah)),
-                     cases = unlist(nipah[regions], use.names = FALSE))
-  full <- complete_season_weeks(long, week, region, fill = list(cases = 0L))
-  expect_identical(grid_problems(full, "week", "region", "1997-W01", "1999-W14"), character())
-  expect_identical(sum(full$cases), sum(long$cases))
-  w53 <- full[format(full$week) == "1998-W53", ]
-  expect_identical(setNames(w53$cases, w53$region),
-                   c(negeri_sembilan = 5L, perak = 4L, selangor = 0L, singapore = 0L))
-  # Three ISO seasons, one with a week 53: 1996/97 from the data's first
-  # week, 1997-W01; 1998/99 to its last, 1999-W14.
-  expect_identical(as.vector(table(week_season(full$week[full$region == "perak"]))), c(39L, 52L, 28L))
+  dengue <- dengue_weekly()
+  full <- complete_season_weeks(dengue[c("week", "dated_by", "cases")], week, dated_by,
+                                fill = list(cases = 0L))
+  expect_identical(grid_problems(full, "week", "dated_by", "2007-W40", "2010-W39"), character())
+  # Against the series completed from its dates alone: the same weeks (by
+  # their Mondays and their ISO labels), series and counts, in that order.
+  ref <- dengue_weekly_reference(dengue)
+  expect_identical(full$dated_by, ref$dated_by)
+  expect_identical(as.Date(full$week), ref$week_start)
+  expect_identical(format(full$week), sprintf("%d-W%02d", ref$year, ref$number))
+  expect_identical(full$cases, ref$cases)
+  # The weeks added are the two without a report; week 53 is there once per
+  # series, with the published counts.
+  added <- !paste(full$week, full$dated_by) %in% paste(dengue$week, dengue$dated_by)
+  expect_identical(paste(full$dated_by[added], format(full$week[added])),
+                   c("report 2008-W21", "report 2008-W30"))
+  w53 <- full[format(full$week) == "2009-W53", ]
+  expect_identical(w53$cases, dengue$cases[dengue$week_start == as.Date("2009-12-28")])
+  # Three ISO seasons of 52, 52 and 53 weeks for each series.
+  expect_identical(as.vector(table(week_season(full$week), full$dated_by)), rep(c(52L, 52L, 53L), 2))
 })

@@ -264,7 +264,12 @@ test_that("messages quote a user's text by its start, however long the text", {
     # neighbours long.
     quote(as_isoweek(paste0("+", long, "-3"))),
     quote(as_isoweek(paste0("3/+", long))),
-    quote(as_isoweek(c("2024-03", rep(paste0(long, "-13"), 3))))
+    quote(as_isoweek(c("2024-03", rep(paste0(long, "-13"), 3)))),
+    quote(make_season_isoweek(paste0("2026/", long), 1)),
+    # A layout of 300 directives that are none of a week layout's.
+    quote(format(w, format = paste0("%G%V", paste0("%", intToUtf8(0x100 + 1:300, multiple = TRUE),
+                                                   collapse = "")))),
+    quote(complete_season_weeks(data.frame(week = w, n = 1L), week, fill = stats::setNames(list(0), long)))
   )
   for (call in calls) {
     message <- tryCatch(eval(call), kivund_error = conditionMessage)

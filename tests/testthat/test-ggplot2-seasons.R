@@ -21,11 +21,11 @@ expected_slot <- function(k, w53) {
 }
 
 # The labels drawn on the x axis of a plot drawn `width` inches wide, and
-# where (in the axis's units).
+# where their ticks are (in the axis's units).
 drawn_x_labels <- function(plot, width, height = 3) {
   axis <- drawn_axes(plot, width, height)[[1]]
   range <- ggplot2::ggplot_build(plot)$layout$panel_params[[1]]$x$continuous_range
-  list(labels = axis$labels, at = range[1] + axis$at / axis$length * diff(range))
+  list(labels = axis$labels, at = range[1] + axis$ticks / axis$length * diff(range))
 }
 
 test_that("season axes place every week at its slot, with a W53 slot iff a season drawn has one", {
@@ -85,13 +85,13 @@ test_that("season axis labels are week numbers stepped from the season's start, 
       # Each label stands at its week's slot.
       w53 <- any(k == 53) || identical(axis, drawn[[1]])
       expect_equal(axis$at, expected_slot(k, w53))
-      steps <- c(1, 2, 4, 8, 13, 26)
+      steps <- c(1, 2, 4, 8, 13, 16, 26)
       regular <- vapply(steps, function(s) {
         if (s == 1) return(all(diff(count(k[k != 53])) == 1))
         !any(k == 53) && all((count(k) - 1) %% s == 0) && all(diff(count(k)) == s)
       }, TRUE)
       expect_true(any(regular), label = paste(axis$labels, collapse = " "))
-      # Quarters at least, even at 4 inches beside a legend of 13 seasons.
+      # Every 16th week at least, even at 4 inches beside a legend of 13 seasons.
       expect_true(length(k) >= 3)
     }
     # The same weeks are labelled whether a W53 slot is drawn or not.
@@ -110,7 +110,7 @@ test_that("season axis labels are week numbers stepped from the season's start, 
     built <- ggplot2::ggplot_build(season_plot(d, sec.axis = ggplot2::dup_axis()))
     params <- built$layout$panel_params[[1]]
     expect_identical(params$x.sec$get_labels(), params$x$get_labels())
-    expect_true(all(c("W52", "W01") %in% params$x.sec$get_labels()))
+    expect_true(all(c("W52", "W02") %in% params$x.sec$get_labels()))
   }
 })
 
@@ -133,6 +133,14 @@ test_that("dates, week labels and week edges stand on a season axis by their day
   expect_equal(marks(without53, week_edge_start(as_isoweek("2022-W01"))), 13.5)
   expect_equal(marks(without53, week_edge_end(as_isoweek("2022-W39"))), 52.5)
   expect_equal(marks(with53, week_edge_end(as_isoweek("2020-W53"))), 14.5)
+  # Breaks and coord limits are placed once the layout is known, the same way.
+  for (case in list(list(data = with53, w53 = TRUE), list(data = without53, w53 = FALSE))) {
+    plot <- season_plot(case$data, breaks = c("2021-W45", "2022-W01", "2022-W10")) +
+      ggplot2::coord_cartesian(xlim = c("2021-W45", "2022-W10"), expand = FALSE)
+    x <- ggplot2::ggplot_build(plot)$layout$panel_params[[1]]$x
+    expect_equal(x$breaks, expected_slot(c(45, 1, 10), case$w53))
+    expect_equal(x$continuous_range, expected_slot(c(45, 10), case$w53))
+  }
 })
 
 test_that("season axes refuse a season start, labels, limits or weeks they can't use", {
@@ -158,4 +166,61 @@ test_that("season axes refuse a season start, labels, limits or weeks they can't
                class = "kivund_error_mixed_kinds")
   expect_error(build(season_plot(counts) + ggplot2::geom_vline(xintercept = 3)),
                class = "kivund_error_mixed_kinds")
+})
+
+test_that("season axes label the season's first week, with gridlines no denser than labels, at 4-12 inches in 1-4 columns", {
+  iso <- function(y, w) make_isoweek(y, w)
+  # Seasons 2019/20 to 2026/27, the last under way; 2020/21 and 2026/27
+  # have a week 53. And four seasons that have none.
+  layouts <- list(w53 = season_counts(iso, 2019, 2026, last = make_isoweek(2026, 51)),
+                  plain = season_counts(iso, 2021, 2024))
+  cases <- expand.grid(width = c(4, 6, 8, 12), columns = 1:4, layout = names(layouts),
+                       stringsAsFactors = FALSE)
+  keep <- with(cases, (width == 4 & columns %in% c(1, 4)) | (width == 8 & columns %in% c(1, 3)) |
+                 (width == 12 & columns == 2 & layout == "plain") | (width == 6 & columns == 4))
+  for (i in cases_to_run(seq_len(nrow(cases)), keep = keep)) {
+    case <- cases[i, ]
+    label <- sprintf("%s, %d in, %d columns", case$layout, case$width, case$columns)
+    one <- layouts[[case$layout]]
+    data <- do.call(rbind, lapply(LETTERS[seq_len(case$columns)], function(p) cbind(one, region = p)))
+    plot <- season_plot(data)
+    if (case$columns > 1) plot <- plot + ggplot2::facet_wrap(~region, nrow = 1)
+    drawing <- drawn_plot(plot, case$width)
+    range <- ggplot2::ggplot_build(plot)$layout$panel_params[[1]]$x$continuous_range
+    expect_length(drawing$axes, case$columns)
+    for (axis in drawing$axes) {
+      expect_readable_axis(axis, drawing$grid[[1]], range, label)
+      # W40 at slot 1, labelled whatever the room.
+      expect_identical(axis$labels[[1]], "W40", label = label)
+      expect_equal(range[1] + axis$ticks[[1]] / axis$length * diff(range), 1, label = label)
+      expect_gte(length(axis$labels), if (axis$length >= 1) 2 else 1)
+    }
+    if (case$width == 8 && case$columns == 1) {
+      expect_lte(length(drawing$grid[[1]]$major), 2 * length(drawing$axes[[1]]$labels))
+    }
+  }
+})
+
+test_that("coord_cartesian(xlim = ) shows and labels the whole season under way", {
+  iso <- function(y, w) make_isoweek(y, w)
+  current <- season_counts(iso, 2026, 2026, last = make_isoweek(2026, 50))
+  shown <- function(plot) {
+    axis <- drawn_axes(plot, 8)[[1]]
+    range <- ggplot2::ggplot_build(plot)$layout$panel_params[[1]]$x$continuous_range
+    list(labels = axis$labels, at = range[1] + axis$ticks / axis$length * diff(range),
+         range = range)
+  }
+  # W40 to W50 only, without: the weeks of the data.
+  data_only <- shown(season_plot(current))
+  expect_equal(range(data_only$at), c(1, 11))
+  # W40 to W39 of 2026/27, a season with a week 53: slots 1 to 53.
+  whole <- shown(season_plot(current) + ggplot2::coord_cartesian(xlim = c("2026-W40", "2027-W39")))
+  expect_true(whole$range[1] < 1 && whole$range[2] > 53)
+  expect_identical(whole$labels[[1]], "W40")
+  expect_equal(whole$at, expected_slot(as.integer(substring(whole$labels, 2)), TRUE))
+  expect_gte(max(whole$at), 53 - 4)
+  # An axis whose weeks are all missing draws without a word from R.
+  missing <- data.frame(week = as_isoweek(c(NA, NA)), n = 1:2)
+  expect_no_warning(drawn_axes(ggplot2::ggplot(missing, ggplot2::aes(week, n)) +
+                                 ggplot2::geom_blank() + scale_x_week(season = 40), 4))
 })

@@ -59,10 +59,13 @@ test_that("scale_x_week() takes the spacing, labels, limits and breaks of weeks"
 test_that("breaks a whole number of years apart fall on week 1 of the years", {
   years <- data.frame(week = seq(as_epiweek("2014-W40"), by = 1, length.out = 400), n = 1)
   plot <- ggplot2::ggplot(years, ggplot2::aes(week, n)) + ggplot2::geom_col()
-  # About eight years of weeks: the candidates are the quarters' first weeks.
+  # About eight years of weeks: breaks on the quarters' first weeks, or on
+  # every other of them (half years), the same each year.
   breaks <- x_scale(plot)$get_breaks()
-  numbers <- week_number(structure(as.integer(breaks[!is.na(breaks)]), class = "kivund_epiweek"))
-  expect_setequal(numbers, c(1L, 14L, 27L, 40L))
+  weeks <- structure(as.integer(breaks[!is.na(breaks)]), class = "kivund_epiweek")
+  numbers <- week_number(weeks)
+  expect_true(all(numbers %in% c(1L, 14L, 27L, 40L)) && all(c(1L, 27L) %in% numbers))
+  expect_length(unique(table(week_year(weeks[week_year(weeks) %in% 2015:2021]))), 1)
   # Years alone when every label is week 1.
   yearly <- x_scale(plot + scale_x_week(every = 52))$get_labels()
   expect_identical(yearly[!is.na(yearly)], as.character(2015:2022))
@@ -109,7 +112,9 @@ test_that("the axis labels as many weeks as fit, on every panel, without overlap
       hi <- axis$at + axis$width / 2
       expect_true(all(lo >= -1e-6 & hi <= axis$length + 1e-6), label = case)
       expect_true(all(diff(axis$at) > 0) && all(lo[-1] > hi[-length(hi)]), label = case)
-      expect_equal(sort(axis$ticks), sort(axis$at / axis$length), label = case)
+      # A tick for each label, under it.
+      expect_length(axis$ticks, length(axis$labels))
+      expect_true(all(abs(axis$ticks - axis$at) <= axis$width / 2 + 1e-6), label = case)
     }
     seen[[case]] <- axes[[1]]$labels
   }
@@ -132,7 +137,7 @@ test_that("the axis labels as many weeks as fit, on every panel, without overlap
 # The regular steps a week axis may be labelled at, as surveillance reports
 # label them: weeks 1, 1 + step, 1 + 2 step ... of each year, leaving out a
 # last week closer than a step to the next year's week 1; years at week 1.
-steps_of_weeks <- c(1, 2, 4, 8, 13, 26, 52)
+steps_of_weeks <- c(1, 2, 4, 8, 13, 16, 26, 52)
 on_reference_step <- function(weeks, step) {
   if (step == 52) return(week_number(weeks) == 1L)
   (week_number(weeks) - 1L) %% step == 0L & week_year(weeks + (step - 1L)) == week_year(weeks)
@@ -140,28 +145,24 @@ on_reference_step <- function(weeks, step) {
 
 # Whether the labels of `weeks` at `at` (inches along an axis of `length`)
 # stand apart by half an em, as the guide draws them, once those that would
-# stick out of the panel are left out (the year then goes under the first
-# label left).
+# stick out of the panel are moved inward.
 labels_fit <- function(weeks, at, length, gp) {
-  repeat {
-    labels <- label_week_number()(weeks)
-    widths <- vapply(labels, function(l) {
-      grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = gp)), "in", TRUE)
-    }, 0, USE.NAMES = FALSE)
-    inside <- at - widths / 2 >= 0 & at + widths / 2 <= length
-    if (all(inside)) break
-    weeks <- weeks[inside]
-    at <- at[inside]
-  }
+  labels <- label_week_number()(weeks)
+  widths <- vapply(labels, function(l) {
+    grid::convertWidth(grid::grobWidth(grid::textGrob(l, gp = gp)), "in", TRUE)
+  }, 0, USE.NAMES = FALSE)
+  at <- pmax(pmin(at, length - widths / 2), widths / 2)
   lo <- at - widths / 2
   hi <- at + widths / 2
   length(lo) < 2 || all(lo[-1] - hi[-length(hi)] >= gp$fontsize / 2 / 72 - 1e-9)
 }
 
 # A plot of weekly counts drawn at a size, and which step of weeks its
-# first axis was labelled at: the labelled weeks must be exactly the weeks
-# of that step within the data (but for a label at either end that would
-# stick out of the panel), and the next denser step must not fit.
+# first axis was labelled at. Gridlines stand at the axis's breaks, a
+# regular step of weeks; the labelled weeks must be exactly the weeks of a
+# step within the data (or one week of the sparsest step, where even that
+# does not fit), and the next denser step whose weeks are all on gridlines
+# (the guide labels breaks only) must not fit.
 labelled_step <- function(weeks, width, panels, every = NULL) {
   one <- data.frame(week = seq(as_epiweek("2020-W30"), by = 1, length.out = weeks),
                     n = seq_len(weeks) %% 9 + 1)
@@ -170,26 +171,34 @@ labelled_step <- function(weeks, width, panels, every = NULL) {
     scale_x_week(every = every)
   if (panels > 1) plot <- plot + ggplot2::facet_wrap(~panel, nrow = if (panels == 6) 2 else 1)
   height <- if (panels == 6) 4 else 3
-  axis <- drawn_axes(plot, width, height)[[1]]
+  drawing <- drawn_plot(plot, width, height)
+  axis <- drawing$axes[[1]]
   range <- x_scale(plot)$continuous_range
   at_inches <- function(w) (as.numeric(unclass(w)) - range[1]) / diff(range) * axis$length
-  drawn <- new_weeks(as.integer(round(range[1] + axis$at / axis$length * diff(range))),
-                     one$week[0])
+  weeks_at <- function(fractions) {
+    new_weeks(as.integer(round(range[1] + fractions * diff(range))), one$week[0])
+  }
+  drawn <- weeks_at(axis$ticks / axis$length)
+  gridlines <- weeks_at(drawing$grid[[1]]$major)
   # The labels are those of the drawn weeks, with the year where it changes.
   expect_identical(axis$labels, label_week_number()(drawn))
+  expect_true(all(drawn %in% gridlines))
   path <- tempfile(fileext = ".png")
   grDevices::png(path, width = width, height = height, units = "in", res = 72)
   on.exit({grDevices::dev.off(); unlink(path)})
+  # Where no step fits, one label: a week of the sparsest step.
   step <- NA
   for (s in steps_of_weeks) {
     expected <- one$week[on_reference_step(one$week, s)]
-    ends <- expected[c(1, length(expected))]
-    if (all(drawn %in% expected) && all(setdiff(expected, drawn) %in% ends)) {
+    if (setequal(drawn, expected) || (length(drawn) == 1L && s == 52 && drawn %in% expected)) {
       step <- s
       break
     }
   }
-  denser <- steps_of_weeks[steps_of_weeks < step]
+  on_grid <- vapply(steps_of_weeks, function(s) {
+    all(one$week[on_reference_step(one$week, s)] %in% gridlines)
+  }, TRUE)
+  denser <- steps_of_weeks[steps_of_weeks < step & on_grid]
   if (!is.null(every)) denser <- denser[denser >= every]
   if (length(denser)) {
     s <- denser[[length(denser)]]
@@ -198,7 +207,7 @@ labelled_step <- function(weeks, width, panels, every = NULL) {
     expect_false(fits, label = sprintf("%d weeks at %d in on %d panels: a step of %d weeks fits, but %s were drawn",
                                        weeks, width, panels, s, step))
   }
-  list(step = step, labels = axis$labels, length = axis$length)
+  list(step = step, labels = axis$labels, length = axis$length, grid = gridlines)
 }
 
 test_that("a week axis is labelled at the densest regular step that fits", {
@@ -231,6 +240,47 @@ test_that("a week axis is labelled at the densest regular step that fits", {
       expect_lte(found$step, 4)
     }
   }
+})
+
+test_that("gridlines stand at the breaks, no denser than the labels drawn at 8 inches", {
+  cases <- expand.grid(weeks = c(26, 52, 104, 160, 260, 520, 1040), width = c(4, 8, 12),
+                       columns = c(1, 2, 4))
+  keep <- cases$width == 8 & cases$columns == 1 | (cases$weeks == 160 & cases$width == 4)
+  for (i in cases_to_run(seq_len(nrow(cases)), n = 3, keep = keep)) {
+    case <- cases[i, ]
+    label <- sprintf("%d weeks, %d in, %d columns", case$weeks, case$width, case$columns)
+    one <- data.frame(week = seq(as_epiweek("2020-W30"), by = 1, length.out = case$weeks),
+                      n = seq_len(case$weeks) %% 9 + 1)
+    data <- do.call(rbind, lapply(LETTERS[seq_len(case$columns)], function(p) cbind(one, panel = p)))
+    plot <- ggplot2::ggplot(data, ggplot2::aes(week, n)) + ggplot2::geom_col()
+    if (case$columns > 1) plot <- plot + ggplot2::facet_wrap(~panel, nrow = 1)
+    drawing <- drawn_plot(plot, case$width)
+    range <- x_scale(plot)$continuous_range
+    for (axis in drawing$axes) expect_readable_axis(axis, drawing$grid[[1]], range, label)
+    grid <- drawing$grid[[1]]
+    if (case$width == 8 && case$columns == 1) {
+      expect_lte(length(grid$major), 2 * length(drawing$axes[[1]]$labels))
+      # Minor gridlines (at weeks, or every 2nd week...) only where they
+      # stand apart.
+      lines <- sort(c(grid$major, grid$minor)) * drawing$axes[[1]]$length
+      if (length(grid$minor)) expect_gte(min(diff(lines)), 0.1)
+    }
+  }
+})
+
+test_that("coord_cartesian(xlim = ) labels the whole range it shows", {
+  counts <- data.frame(week = seq(as_isoweek("2026-W40"), as_isoweek("2026-W50"), by = 1), n = 1)
+  curve <- ggplot2::ggplot(counts, ggplot2::aes(week, n)) + ggplot2::geom_col()
+  weeks_drawn <- function(plot) {
+    axis <- drawn_axes(plot, 8)[[1]]
+    range <- x_scale(plot)$continuous_range
+    new_weeks(as.integer(round(range[1] + axis$ticks / axis$length * diff(range))), counts$week[0])
+  }
+  expect_lte(max(weeks_drawn(curve)), as_isoweek("2026-W50"))
+  whole <- weeks_drawn(curve + ggplot2::coord_cartesian(xlim = c("2026-W40", "2027-W39")))
+  expect_lte(min(whole), as_isoweek("2026-W44"))
+  expect_gte(max(whole), as_isoweek("2027-W33"))
+  expect_lte(max(whole), as_isoweek("2027-W39"))
 })
 
 test_that("every = k labels every k-th week where it fits, and never fewer weeks than the default", {

@@ -79,15 +79,39 @@ test_that("the band is drawn on a season axis without a notch", {
 })
 
 test_that("the band of a real series runs through its week 53", {
-  nipah <- utils::read.csv(test_path("fixtures", "nipah-malaysia-weekly.csv"))
-  weekly <- complete_season_weeks(data.frame(week = as_isoweek(nipah$date), cases = nipah$perak),
-                                  week, fill = list(cases = 0L))
-  band <- season_baseline(weekly, week, cases, seasons = 2)
-  # 1998/99 against 1996/97 (from its week 1) and 1997/98: neither has a
-  # week 53, so W53 is the mean of each one's W52 and the week after.
-  at53 <- band[format(band$week) == "1998-W53", ]
-  expect_identical(at53$n, 2L)
-  expect_identical(band$n[format(band$week) == "1998-W40"], 1L)
+  dengue <- dengue_weekly()
+  weekly <- complete_season_weeks(dengue[c("week", "dated_by", "cases")], week, dated_by,
+                                  fill = list(cases = 0L))
+  band <- season_baseline(weekly, week, cases, dated_by, seasons = 2)
+  # 2009/10, the latest season, against 2007/08 and 2008/09, from the dates
+  # alone: a week is compared with the week of the same number in each
+  # earlier season, and week 53, which neither has, with the mean of their
+  # week 52 and the week after it.
+  ref <- dengue_weekly_reference(dengue)
+  ref$season <- ref$year - (ref$number < 40L)
+  latest <- ref[ref$season == 2009L, ]
+  expect_identical(paste(band$dated_by, format(band$week)),
+                   paste(latest$dated_by, sprintf("%d-W%02d", latest$year, latest$number)))
+  earlier <- function(series, season, number) {
+    values <- ref$cases[ref$dated_by == series & ref$season == season & ref$number == number]
+    if (number == 53L && !length(values)) {
+      around <- ref$dated_by == series & ref$season == season & ref$number %in% c(52L, 1L)
+      values <- mean(ref$cases[around])
+    }
+    values
+  }
+  for (i in seq_len(nrow(latest))) {
+    values <- vapply(2007:2008, earlier, 0, series = latest$dated_by[i], number = latest$number[i])
+    expected <- c(n = 2, mean = mean(values), median = stats::median(values), min = min(values),
+                  max = max(values), q25 = unname(stats::quantile(values, 0.25)),
+                  q75 = unname(stats::quantile(values, 0.75)))
+    expect_equal(unlist(band[i, names(expected)]), expected,
+                 label = paste(band$dated_by[i], format(band$week[i])))
+  }
+  # Without a rule for week 53 the band would pinch there: no earlier season
+  # has one.
+  bare <- season_baseline(weekly, week, cases, dated_by, seasons = 2, week53 = "none")
+  expect_identical(bare$n[format(bare$week) == "2009-W53"], c(0L, 0L))
 })
 
 test_that("season_baseline() refuses what it can't summarise", {

@@ -264,6 +264,7 @@ listing <- function(con, engine, name) {
 }
 
 test_that("schema is a name: raw SQL is refused before any connection is used", {
+  skip_if_not_installed("DBI")
   con <- structure(list(), class = "TestConnection")
   raw <- list(DBI::SQL("app"), structure("app", class = c("sql", "character")),
               structure("app", class = c("ident_q", "ident", "character")),
@@ -277,6 +278,18 @@ test_that("schema is a name: raw SQL is refused before any connection is used", 
   message <- tryCatch(create_week_functions(con, DBI::SQL(strrep("x", 1e6))),
                       error = conditionMessage)
   expect_lt(nchar(message), 400)
+})
+
+test_that("functions kivund didn't create are named in a message of a few lines", {
+  schema <- strrep("s", 1e5)
+  target <- list(schema = schema, prefix = paste0("\"", schema, "\"."))
+  others <- c("week_number(date)", paste0(strrep("f", 1e5), "(date)"), sprintf("as_isoweek(t%d)", 1:20))
+  err <- expect_error(refuse_others(target, list(others = others)), class = "kivund_error_not_ours")
+  expect_lt(nchar(conditionMessage(err)), 1000)
+  expect_match(conditionMessage(err), "x week_number(date)\n", fixed = TRUE)
+  expect_match(conditionMessage(err), "and 12 more", fixed = TRUE)
+  # The condition names each one whole, with its schema.
+  expect_identical(err$functions, paste0(target$prefix, others))
 })
 
 test_that("RMySQL connections are refused, and the driver to use is named", {

@@ -112,7 +112,9 @@ test_that("week_season_sql() checks its arguments as week_sql() does", {
   expect_error(week_season_sql("d", dialect = "postgres", what = "label"), class = "kivund_error_argument")
   expect_error(week_season_sql("d", "epi", firstday = 1, dialect = "postgres"), class = "kivund_error_argument")
   expect_error(week_season_sql(NA_character_, dialect = "postgres"), class = "kivund_error_argument")
-  # The start is written as a number; the column is quoted as a name.
+  # The start is written as a number; the column is quoted as a name. (SQL
+  # text is DBI's or dbplyr's class.)
+  skip_if_not_installed("DBI")
   sql <- week_season_sql("on\"set", "epi", dialect = "postgres", what = "week", start = 31)
   expect_match(sql, "\"on\"\"set\"", fixed = TRUE)
   expect_match(sql, "< 31 THEN", fixed = TRUE)
