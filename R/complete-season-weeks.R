@@ -126,12 +126,12 @@ check_fill <- function(fill, data, fixed) {
   for (name in names(fill)) {
     at <- column_position(name, "fill", data)
     if (at %in% fixed) {
-      abort_argument(sprintf("`fill` can't name the week column or a series column: \"%s\".",
-                             short_text(name)), "fill")
+      abort_argument(sprintf("`fill` can't name the week column or a series column: %s.",
+                             quote_value(name)), "fill")
     }
     value <- fill[[name]]
     if (length(value) != 1L) {
-      abort_argument(sprintf("`fill` must give one value for \"%s\", not %.0f.", short_text(name),
+      abort_argument(sprintf("`fill` must give one value for %s, not %.0f.", quote_value(name),
                              length(value)), "fill")
     }
     out[[as.character(at)]] <- list(name = name, value = value)
@@ -182,7 +182,7 @@ fill_rows <- function(column, added, fill) {
   if (!identical(typeof(out), typeof(column)) || !identical(class(out), class(column)) ||
       (!is.na(value) && anyNA(out[added]))) {
     abort_argument(
-      bullets(sprintf("`fill` must give \"%s\" a value of its type.", short_text(fill$name)),
+      bullets(sprintf("`fill` must give %s a value of its type.", quote_value(fill$name)),
               x = sprintf("The column is %s; the value is %s.", describe_class(column), describe_value(value))),
       "fill"
     )

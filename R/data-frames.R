@@ -21,10 +21,10 @@ column_position <- function(expr, arg, data) {
   at <- which(names(data) == name)
   if (length(at) != 1L) {
     abort_argument(
-      sprintf("`%s` names %s: \"%s\".", arg,
+      sprintf("`%s` names %s: %s.", arg,
               if (length(at)) "a column that `data` has more than once"
               else "a column that `data` does not have",
-              short_text(name)),
+              quote_value(name)),
       arg
     )
   }
@@ -125,7 +125,7 @@ group_key <- function(column, name) {
 
 abort_ungroupable <- function(column, name) {
   abort_argument(
-    bullets(sprintf("Can't group by the column \"%s\", of %s.", short_text(name), describe_class(column)),
+    bullets(sprintf("Can't group by the column %s, of %s.", quote_value(name), describe_class(column)),
             i = "Group by columns of text, numbers, logical values, factors, dates or weeks."),
     "..."
   )
@@ -162,21 +162,33 @@ take_rows <- function(column, rows) {
   if (is.data.frame(column) || length(dim(column)) == 2L) column[rows, , drop = FALSE] else column[rows]
 }
 
+# Refuses, before any work, a result that would hold two columns of one
+# name: a column of `data` it keeps (`kept`, positions named by the
+# argument that chose each: "week", "...") named as a column the function
+# makes (`made`, such as "mean" or "days_covered").
+check_result_names <- function(data, kept, made) {
+  kept_names <- names(data)[kept]
+  clash <- which(kept_names %in% made)
+  if (!length(clash)) return(invisible(data))
+  name <- kept_names[[clash[[1L]]]]
+  arg <- names(kept)[[clash[[1L]]]]
+  abort_kivund(
+    bullets(sprintf("Can't keep the column %s of `data`: the result makes a column of that name.",
+                    quote_value(name)),
+            i = sprintf("The result's own columns are %s.", paste(quote_value(made), collapse = ", ")),
+            i = "Rename the column of `data` first."),
+    c("kivund_error_name_clash", "kivund_error_argument"), arg = arg, name = name
+  )
+}
+
 # A new table (a named list of columns of one length, such as a summary of
 # `data`) in the class `data` came in: a data.frame, a tibble, a dplyr
 # grouped data frame (grouped again by its groups, which the table keeps),
 # a data.table.
 new_frame_like <- function(columns, data) {
   names <- names(columns)
-  if (anyDuplicated(names)) {
-    repeated <- names[anyDuplicated(names)]
-    abort_argument(
-      bullets(sprintf("Can't give the result two columns named \"%s\".", short_text(repeated)),
-              x = "`data` has a column of that name which the result keeps, beside one it makes.",
-              i = "Rename that column of `data` first."),
-      "data"
-    )
-  }
+  # check_result_names() has refused every name a result could hold twice.
+  if (anyDuplicated(names)) abort_internal("a result with two columns of one name.")
   out <- structure(columns, row.names = .set_row_names(NROW(columns[[1L]])), class = "data.frame")
   if (inherits(data, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
     return(data.table::setDT(out))

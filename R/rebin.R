@@ -68,8 +68,10 @@
 #'   `n` names; integer when they were and `whole = TRUE`, otherwise
 #'   double), and `days_covered`, 1 to 7, the
 #'   days of the week that source periods cover (`NA` in the row of missing
-#'   weeks). Errors of class `kivund_error_argument` name the argument or
-#'   the first row at fault.
+#'   weeks). A column of `data` kept in the result can't bear the name of
+#'   one the function makes (`days_covered`, or `week` for two columns of
+#'   days): an error of class `kivund_error_name_clash`. Errors of class
+#'   `kivund_error_argument` name the argument or the first row at fault.
 #' @seealso [week_number_days()] for the days of spreadsheet week numbers,
 #'   [week_convention()] to find which kind of week a column holds.
 #' @examples
@@ -92,6 +94,9 @@ rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
   period_at <- period_columns(substitute(week), data)
   count_at <- column_position(substitute(n), "n", data)
   by_at <- group_positions(substitute(list(...)), data, c(period_at, count_at))
+  check_result_names(data, c(if (length(period_at) == 1L) c(week = period_at), n = count_at,
+                             stats::setNames(by_at, rep("...", length(by_at)))),
+                     c(if (length(period_at) == 2L) "week", "days_covered"))
   if (missing(to) || !is_week(to)) {
     abort_argument(
       bullets(sprintf("`to` must be a week vector of the kind to move the counts to, not %s.",
@@ -158,8 +163,8 @@ source_periods <- function(data, period_at) {
   days <- lapply(period_at, function(at) {
     x <- .subset2(data, at)
     if (!inherits(x, "Date")) {
-      abort_argument(sprintf("`week` must name two columns of Dates, but \"%s\" holds %s.",
-                             short_text(names(data)[[at]]), describe_class(x)), "week")
+      abort_argument(sprintf("`week` must name two columns of Dates, but %s holds %s.",
+                             quote_value(names(data)[[at]]), describe_class(x)), "week")
     }
     x <- unclass(x)
     attributes(x) <- NULL

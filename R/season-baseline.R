@@ -12,7 +12,7 @@
 #'
 #' Weeks are compared by their week number: week 3 of the season 2026/27
 #' with week 3 of 2025/26, 2024/25... A week without a row, or whose value is
-#' `NA`, gives no value for its season: `n` counts the seasons that did.
+#' `NA`, gives no value for its season: `seasons` counts the seasons that did.
 #' Complete weekly counts first ([complete_season_weeks()]) where a week
 #' without a row means no cases.
 #'
@@ -46,9 +46,11 @@
 #'   `"neighbours"`, `"previous"`, `"next"` or `"none"`.
 #' @return A data frame of the class of `data` (grouped the same way) with
 #'   the columns of `...`,
-#'   the week column (every week of the season), `n` (how many earlier
-#'   seasons gave a value), `mean`, `median`, `min`, `max` and a column per
-#'   quantile; `NA` where no season gave a value.
+#'   the week column (every week of the season), `seasons` (how many
+#'   earlier seasons gave a value), `mean`, `median`, `min`, `max` and a
+#'   column per quantile; `NA` where no season gave a value. A column of
+#'   `data` kept in the result (the week, a series) can't bear one of the
+#'   names the function makes (an error of class `kivund_error_name_clash`).
 #' @seealso [complete_season_weeks()], [week_of_season()], [shift_season()].
 #' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
 #' library(ggplot2)
@@ -77,6 +79,8 @@ season_baseline <- function(data, week, value, ..., start = 40L, seasons = 5L, s
   if (missing(week53)) week53 <- "neighbours"
   week53 <- check_choice(week53, c("neighbours", "previous", "next", "none"), "week53")
   probs <- check_probs(probs)
+  made <- c("seasons", "mean", "median", "min", "max", quantile_names(probs))
+  check_result_names(data, c(week = week_at, stats::setNames(by_at, rep("...", length(by_at)))), made)
   template <- weeks[0]
   row_seasons <- week_season_year(weeks, start)
   target <- target_season(season, row_seasons, start)
@@ -123,7 +127,7 @@ season_baseline <- function(data, week, value, ..., start = 40L, seasons = 5L, s
   band_values <- if (length(compared_values) == 1L) compared_values[[1L]] else
     neighbour_mean(compared_values[[1L]], compared_values[[2L]])
   stats <- native_row_summaries(band_values, probs)
-  colnames(stats) <- c("n", "mean", "median", "min", "max", quantile_names(probs))
+  colnames(stats) <- made
 
   out <- c(lapply(by_at, function(j) take_rows(.subset2(data, j), series$first_row[series_of_row])),
            list(new_weeks(rep(unclass(season_weeks), series_count), template)),

@@ -40,8 +40,10 @@ the weeks, of the kind of \code{to} (in the column \code{week} names, or in
 \code{n} names; integer when they were and \code{whole = TRUE}, otherwise
 double), and \code{days_covered}, 1 to 7, the
 days of the week that source periods cover (\code{NA} in the row of missing
-weeks). Errors of class \code{kivund_error_argument} name the argument or
-the first row at fault.
+weeks). A column of \code{data} kept in the result can't bear the name of
+one the function makes (\code{days_covered}, or \code{week} for two columns of
+days): an error of class \code{kivund_error_name_clash}. Errors of class
+\code{kivund_error_argument} name the argument or the first row at fault.
 }
 \description{
 ISO week 2024-W01 runs from Monday 1 January to Sunday 7 January; MMWR

@@ -45,9 +45,11 @@ latest season in the data, or a season name, year or season vector.}
 \value{
 A data frame of the class of \code{data} (grouped the same way) with
 the columns of \code{...},
-the week column (every week of the season), \code{n} (how many earlier
-seasons gave a value), \code{mean}, \code{median}, \code{min}, \code{max} and a column per
-quantile; \code{NA} where no season gave a value.
+the week column (every week of the season), \code{seasons} (how many
+earlier seasons gave a value), \code{mean}, \code{median}, \code{min}, \code{max} and a
+column per quantile; \code{NA} where no season gave a value. A column of
+\code{data} kept in the result (the week, a series) can't bear one of the
+names the function makes (an error of class \code{kivund_error_name_clash}).
 }
 \description{
 A season chart draws the current season over the range of the seasons
@@ -63,7 +65,7 @@ table, one row per series and week of the season, ready for
 \details{
 Weeks are compared by their week number: week 3 of the season 2026/27
 with week 3 of 2025/26, 2024/25... A week without a row, or whose value is
-\code{NA}, gives no value for its season: \code{n} counts the seasons that did.
+\code{NA}, gives no value for its season: \code{seasons} counts the seasons that did.
 Complete weekly counts first (\code{\link[=complete_season_weeks]{complete_season_weeks()}}) where a week
 without a row means no cases.
 }

@@ -160,10 +160,45 @@ test_that("every function takes its columns alike and gives back the class it wa
   }
 })
 
-test_that("a result that would name two columns alike is refused", {
-  data <- weekly_groups(data.frame(mean = "x", days_covered = "y"))
-  expect_error(season_baseline(data, week, n, mean), class = "kivund_error_argument")
-  expect_error(rebin_weeks(data, week, n, days_covered, to = as_epiweek(NA)), class = "kivund_error_argument")
+test_that("a column kept in the result under a name the function makes is refused", {
+  data <- weekly_groups(data.frame(mean = "x", days_covered = "y", seasons = "z", q25 = "q"))
+  renamed <- function(x, ...) {
+    names(x)[match(names(list(...)), names(x))] <- unlist(list(...))
+    x
+  }
+  counts <- weekly_groups(data.frame(region = c("a", "b")))
+  days <- transform(counts, first = as.Date(week), last = as.Date(week) + 6)
+  cases <- list(
+    # call, the argument whose column clashes, its name
+    list(quote(season_baseline(data, week, n, mean)), "...", "mean"),
+    list(quote(season_baseline(data, week, n, seasons)), "...", "seasons"),
+    list(quote(season_baseline(data, week, n, q25)), "...", "q25"),
+    list(quote(season_baseline(renamed(data, week = "max"), max, n)), "week", "max"),
+    list(quote(rebin_weeks(data, week, n, days_covered, to = as_epiweek(NA))), "...", "days_covered"),
+    list(quote(rebin_weeks(renamed(counts, n = "days_covered"), week, days_covered, to = as_epiweek(NA))),
+         "n", "days_covered"),
+    list(quote(rebin_weeks(renamed(days, week = "when", region = "week"), c(first, last), n, "week", to = as_epiweek(NA))),
+         "...", "week"),
+    list(quote(rebin_weeks(renamed(days, week = "when", n = "week"), c(first, last), week,
+                           to = as_epiweek(NA))), "n", "week")
+  )
+  for (case in cases) {
+    label <- deparse1(case[[1]])
+    err <- expect_error(eval(case[[1]]), class = "kivund_error_name_clash", label = label)
+    expect_s3_class(err, "kivund_error_argument")
+    expect_identical(c(err$arg, err$name), c(case[[2]], case[[3]]), label = label)
+  }
+  # The groups of a grouped data frame are kept too.
+  if (requireNamespace("dplyr", quietly = TRUE)) {
+    expect_error(season_baseline(dplyr::group_by(data, mean), week, n), class = "kivund_error_name_clash")
+  }
+  # A column the result does not keep may bear any name: a value named
+  # `seasons`, a series named `n` beside the counts named otherwise.
+  band <- season_baseline(renamed(counts, n = "seasons"), week, seasons, region, seasons = 1)
+  expect_identical(names(band)[1:3], c("region", "week", "seasons"))
+  band <- season_baseline(renamed(counts, n = "cases", region = "n"), week, cases, n, seasons = 1)
+  expect_identical(names(band)[1:3], c("n", "week", "seasons"))
+  expect_identical(nrow(band), 2L * 52L)
   expect_identical(nrow(complete_season_weeks(data, week, mean, days_covered)), 12L)
 })
 
