@@ -91,8 +91,8 @@ complete_season_weeks <- function(data, week, ..., fill = list(), from = NULL, t
 
   series <- number_groups(.subset(data, by_at), nrow(data))
   index <- as.integer(unclass_names(unclass(weeks)))
+  # With no week missing, the rows are still sorted, as the result always is.
   added <- native_missing_series_weeks(series$id, index, length(series$first_row), span[[1L]], span[[2L]])
-  if (!length(added$series)) return(data)
 
   n <- nrow(data)
   order_rows <- order(c(series$id, added$series), c(index, added$weeks), method = "radix")
