@@ -204,17 +204,20 @@ new_frame_like <- function(columns, data) {
 
 # `data` with other rows: its columns (`columns`, in its order, of another
 # length) and everything else of `data`, its class and attributes; a dplyr
-# grouped data frame grouped again, a data.table made anew, any other class
-# dplyr knows rebuilt by its own dplyr_reconstruct() method.
+# grouped data frame grouped again, a data.table made anew (without the key
+# and indices of its old rows, which the new rows may break), any other
+# class dplyr knows rebuilt by its own dplyr_reconstruct() method.
 frame_with_rows <- function(columns, data) {
   kept <- attributes(data)
-  kept <- kept[setdiff(names(kept), c("names", "row.names", "groups", ".internal.selfref"))]
+  kept <- kept[setdiff(names(kept), c("names", "row.names", "groups", ".internal.selfref", "sorted", "index"))]
   out <- columns
   attributes(out) <- c(list(names = names(data), row.names = .set_row_names(NROW(columns[[1L]]))), kept)
   if (inherits(data, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
     class(out) <- "data.frame"
     out <- data.table::setDT(out)
-    class(out) <- class(data)
+    # setattr(), not class<-, which would leave a copy data.table can't
+    # add columns to by reference.
+    data.table::setattr(out, "class", class(data))
     return(out)
   }
   known <- c("tbl_df", "tbl", "data.frame")

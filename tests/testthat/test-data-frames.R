@@ -154,9 +154,18 @@ test_that("every function takes its columns alike and gives back the class it wa
     expect_identical(dplyr::group_vars(grouped), "region", label = f)
     expect_identical(as.data.frame(dplyr::ungroup(grouped)), base, label = f)
     skip_if_not_installed("data.table")
-    dt <- run(data.table::as.data.table(data), region, site)
+    # A key and an index of the rows given say nothing of the rows returned.
+    keyed <- data.table::as.data.table(data)
+    data.table::setkeyv(keyed, "n")
+    data.table::setindexv(keyed, "site")
+    dt <- run(keyed, region, site)
     expect_s3_class(dt, "data.table")
     expect_identical(as.data.frame(dt), base, label = f)
+    expect_null(data.table::key(dt), label = f)
+    expect_null(data.table::indices(dt), label = f)
+    # A data.table that takes columns by reference, without a copy.
+    expect_silent(data.table::set(dt, j = "added", value = 1))
+    expect_identical(dt$added, rep(1, nrow(dt)), label = f)
   }
 })
 
