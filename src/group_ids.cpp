@@ -166,16 +166,21 @@ SEXP group_ids(SEXP columns) {
   if (TYPEOF(columns) != VECSXP || XLENGTH(columns) < 1 || XLENGTH(columns) > INT_MAX)
     kivund::internal_error("INTERNAL ERROR: group_ids called without a list of columns.");
   const int count = static_cast<int>(XLENGTH(columns));
-  const R_xlen_t n = XLENGTH(VECTOR_ELT(columns, 0));
-  if (n >= INT32_MAX) kivund::internal_error("INTERNAL ERROR: group_ids called on a long vector.");
   int *types = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(count), sizeof(int)));
   const void **data = reinterpret_cast<const void **>(R_alloc(static_cast<size_t>(count), sizeof(void *)));
+  // Each column in turn: its type first, so that a length is only asked
+  // of a vector; then its length, the first column's for all.
+  R_xlen_t n = 0;
   for (int c = 0; c < count; ++c) {
     SEXP column = VECTOR_ELT(columns, c);
-    if (XLENGTH(column) != n)
-      kivund::internal_error("INTERNAL ERROR: group_ids called with columns of unequal lengths.");
     types[c] = TYPEOF(column);
     data[c] = kivund::column_data(column);
+    if (c == 0) {
+      n = XLENGTH(column);
+      if (n >= INT32_MAX) kivund::internal_error("INTERNAL ERROR: group_ids called on a long vector.");
+    } else if (XLENGTH(column) != n) {
+      kivund::internal_error("INTERNAL ERROR: group_ids called with columns of unequal lengths.");
+    }
   }
   SEXP code_vector = PROTECT(Rf_allocVector(INTSXP, n));
   int *code = INTEGER(code_vector);
