@@ -157,16 +157,24 @@ order_groups <- function(values, keys) {
   tryCatch(sort_by(values), error = function(e) sort_by(keys))
 }
 
+# The group columns of a result, by name: the columns at `by_at`, at the
+# rows `rows` (each result row's group's first row).
+group_columns <- function(data, by_at, rows) {
+  stats::setNames(lapply(.subset(data, by_at), take_rows, rows), names(data)[by_at])
+}
+
 # Rows of a column, of any shape a data frame holds.
 take_rows <- function(column, rows) {
   if (is.data.frame(column) || length(dim(column)) == 2L) column[rows, , drop = FALSE] else column[rows]
 }
 
 # Refuses, before any work, a result that would hold two columns of one
-# name: a column of `data` it keeps (`kept`, positions named by the
-# argument that chose each: "week", "...") named as a column the function
-# makes (`made`, such as "mean" or "days_covered").
-check_result_names <- function(data, kept, made) {
+# name: a column of `data` it keeps (the groups at `by_at`, and `others`,
+# positions named by the argument that chose each, such as "week") named
+# as a column the function makes (`made`, such as "mean" or
+# "days_covered").
+check_result_names <- function(data, by_at, others, made) {
+  kept <- c(others, stats::setNames(by_at, rep("...", length(by_at))))
   kept_names <- names(data)[kept]
   clash <- which(kept_names %in% made)
   if (!length(clash)) return(invisible(data))

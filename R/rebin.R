@@ -94,8 +94,7 @@ rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
   period_at <- period_columns(substitute(week), data)
   count_at <- column_position(substitute(n), "n", data)
   by_at <- group_positions(substitute(list(...)), data, c(period_at, count_at))
-  check_result_names(data, c(if (length(period_at) == 1L) c(week = period_at), n = count_at,
-                             stats::setNames(by_at, rep("...", length(by_at)))),
+  check_result_names(data, by_at, c(if (length(period_at) == 1L) c(week = period_at), n = count_at),
                      c(if (length(period_at) == 2L) "week", "days_covered"))
   if (missing(to) || !is_week(to)) {
     abort_argument(
@@ -123,11 +122,10 @@ rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
   cells <- moved$value
   # The cells come sorted by group: each group's values repeated.
   group_rows <- rep.int(groups$first_row, cells$per_group)
-  out <- c(lapply(.subset(data, by_at), take_rows, group_rows),
-           list(new_weeks(cells$week, to[0]), cells$n, cells$days))
-  names(out) <- c(names(data)[by_at], if (length(period_at) == 1L) names(data)[period_at] else "week",
-                  names(data)[count_at], "days_covered")
-  new_frame_like(out, data)
+  weekly <- list(new_weeks(cells$week, to[0]), cells$n, cells$days)
+  names(weekly) <- c(if (length(period_at) == 1L) names(data)[period_at] else "week", names(data)[count_at],
+                     "days_covered")
+  new_frame_like(c(group_columns(data, by_at, group_rows), weekly), data)
 }
 
 # The position of the column of weeks, or of the two columns of first and

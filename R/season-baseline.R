@@ -80,7 +80,7 @@ season_baseline <- function(data, week, value, ..., start = 40L, seasons = 5L, s
   week53 <- check_choice(week53, c("neighbours", "previous", "next", "none"), "week53")
   probs <- check_probs(probs)
   made <- c("seasons", "mean", "median", "min", "max", quantile_names(probs))
-  check_result_names(data, c(week = week_at, stats::setNames(by_at, rep("...", length(by_at)))), made)
+  check_result_names(data, by_at, c(week = week_at), made)
   template <- weeks[0]
   row_seasons <- week_season_year(weeks, start)
   target <- target_season(season, row_seasons, start)
@@ -129,12 +129,11 @@ season_baseline <- function(data, week, value, ..., start = 40L, seasons = 5L, s
   stats <- native_row_summaries(band_values, probs)
   colnames(stats) <- made
 
-  out <- c(lapply(by_at, function(j) take_rows(.subset2(data, j), series$first_row[series_of_row])),
-           list(new_weeks(rep(unclass(season_weeks), series_count), template)),
-           list(as.integer(stats[, 1L])),
-           lapply(seq_len(ncol(stats) - 1L) + 1L, function(j) stats[, j]))
-  names(out) <- c(names(data)[by_at], names(data)[week_at], colnames(stats))
-  new_frame_like(out, data)
+  band <- c(list(new_weeks(rep(unclass(season_weeks), series_count), template)),
+            list(as.integer(stats[, 1L])),
+            lapply(seq_len(ncol(stats) - 1L) + 1L, function(j) stats[, j]))
+  names(band) <- c(names(data)[week_at], colnames(stats))
+  new_frame_like(c(group_columns(data, by_at, series$first_row[series_of_row]), band), data)
 }
 
 check_probs <- function(probs) {
