@@ -106,32 +106,6 @@ week_convention <- function(date, year = NULL, week = NULL, label = NULL, min_sh
             unmatched_text = explain_unmatched(unmatched, rows))
 }
 
-# Day numbers of dates, date-times (their calendar date in their own
-# zone) or "YYYY-MM-DD" text; NA stays NA.
-calendar_days <- function(x, arg) {
-  days <- if (inherits(x, "Date")) {
-    unclass(x)
-  } else if (inherits(x, "POSIXt")) {
-    unclass(as.Date(as.POSIXlt(x)))
-  } else if (is.character(x) && !is.object(x)) {
-    text_days(x, arg)
-  } else if (is_missing_values(x)) {
-    rep(NA_real_, length(x))
-  } else {
-    abort_argument(
-      bullets(sprintf("`%s` must be dates (Date, POSIXct or \"YYYY-MM-DD\"), not %s.", arg,
-                      describe_class(x)),
-              i = "Convert them with `as.Date()`."),
-      arg
-    )
-  }
-  attributes(days) <- NULL
-  if (!typeof(days) %in% c("integer", "double")) {
-    abort_argument(sprintf("`%s` is a corrupted Date: its values are not numbers.", arg), arg)
-  }
-  days
-}
-
 # list(year, week, args): the week numbers of the rows, from `year` and
 # `week` or from `label`, and the names of the arguments they came from.
 convention_numbers <- function(year, week, label) {

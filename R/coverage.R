@@ -117,6 +117,9 @@ period_bound <- function(x, arg, n) {
 # as strict "YYYY-MM-DD" dates, NA as NA; with `open`, also infinite
 # numbers, for a side of a period left open.
 calendar_days <- function(x, arg, open = FALSE) {
+  if (inherits(x, "Date") && !typeof(x) %in% c("integer", "double")) {
+    abort_argument(sprintf("`%s` is a corrupted Date: its values are not numbers.", arg), arg)
+  }
   days <- if (inherits(x, "Date")) {
     as.double(unclass(x))
   } else if (inherits(x, "POSIXct")) {
