@@ -217,7 +217,9 @@ new_frame_like <- function(columns, data) {
 # class dplyr knows rebuilt by its own dplyr_reconstruct() method.
 frame_with_rows <- function(columns, data) {
   kept <- attributes(data)
-  kept <- kept[setdiff(names(kept), c("names", "row.names", "groups", ".internal.selfref", "sorted", "index"))]
+  dropped <- c("names", "row.names", "groups", ".internal.selfref",
+               if (inherits(data, "data.table")) c("sorted", "index"))
+  kept <- kept[setdiff(names(kept), dropped)]
   out <- columns
   attributes(out) <- c(list(names = names(data), row.names = .set_row_names(NROW(columns[[1L]]))), kept)
   if (inherits(data, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
