@@ -13,14 +13,27 @@
 #' season, also the seasons where it has no rows at all, and the season
 #' under way before its first case.
 #'
-#' Series are told apart by their values alone, whatever the values and the
-#' columns' names. The rows of `data` are kept as they are, columns,
+#' The rows of `data` are kept as they are, columns,
 #' classes and names untouched, rows outside the span and rows whose week
 #' is `NA` included; the added rows carry their series' values in the
 #' columns of `...`, their week, the `fill` value in the columns `fill`
 #' names and `NA` in every other column. The result is sorted by series (in
 #' the order of their values) and week. Each (series, week) the span covers
 #' is in it once, unless `data` itself holds it more than once.
+#'
+#' @section Series:
+#' The columns `...` names (each a string or a bare name naming exactly one
+#' column of `data`) and the groups of a dplyr grouped data frame set series
+#' apart. Series are told apart by their values alone, whatever the values
+#' and the columns' names, as [match()] tells values apart: `NA` is a value
+#' of its own, and one text in two encodings one value; factors, dates,
+#' date-times and weeks count by what they hold, other classes as
+#' [match()] compares them, and a data-frame column by its columns. A list
+#' column can't set series apart (an error of class
+#' `kivund_error_argument`). Series come in the order of their values, as
+#' [order()] sorts them: factors by their levels, `NA` last. The result has
+#' the class of `data`: a tibble, a data.table, or a dplyr grouped data
+#' frame grouped again by its groups.
 #'
 #' @section Week 53:
 #' Only weeks that exist are added: a season without a week 53 has no row
@@ -68,25 +81,18 @@
 #'   scale_x_week(season = 40)
 #' @export
 complete_season_weeks <- function(data, week, ..., fill = list(), from = NULL, to = NULL) {
-  if (!is.data.frame(data)) {
-    abort_argument(sprintf("`data` must be a data frame, not %s.", describe_class(data)), "data")
-  }
+  check_data_frame(data)
   week_at <- column_position(substitute(week), "week", data)
-  by_at <- column_positions(substitute(list(...)), data)
-  by_at <- setdiff(union(grouped_df_positions(data), by_at), week_at)
-  weeks <- .subset2(data, week_at)
-  if (!is_week(weeks)) {
-    abort_argument(sprintf("`week` must name a column of weeks, not of %s.", describe_class(weeks)),
-                   "week")
-  }
+  by_at <- group_positions(substitute(list(...)), data, week_at)
+  weeks <- week_column(data, week_at)
   fills <- check_fill(fill, data, c(week_at, by_at))
   span <- week_span(weeks, from, to)
   if (is.null(span)) return(data)
 
-  series <- series_ids(lapply(by_at, function(j) .subset2(data, j)), nrow(data))
+  series <- number_groups(.subset(data, by_at), nrow(data))
   index <- as.integer(unclass_names(unclass(weeks)))
-  added <- native_missing_series_weeks(series$id, index, series$count, span[[1L]], span[[2L]])
-  if (!length(added$series)) return(data)
+  # With no week missing, the rows are still sorted, as the result always is.
+  added <- native_missing_series_weeks(series$id, index, length(series$first_row), span[[1L]], span[[2L]])
 
   n <- nrow(data)
   order_rows <- order(c(series$id, added$series), c(index, added$weeks), method = "radix")
@@ -103,37 +109,7 @@ complete_season_weeks <- function(data, week, ..., fill = list(), from = NULL, t
     if (!is.null(fills[[as.character(j)]])) out <- fill_rows(out, is_added, fills[[as.character(j)]])
     out
   })
-  rebuild_frame(columns, data)
-}
-
-# The positions of the column a name (a string or a bare name) gives: one
-# column exactly, so that duplicated names never pick one of two.
-column_position <- function(expr, arg, data) {
-  name <- if (is.character(expr) && length(expr) == 1L && !is.na(expr)) expr
-          else if (is.name(expr)) as.character(expr)
-          else abort_argument(sprintf("`%s` must name a column, as a string or a bare name.", arg), arg)
-  at <- which(names(data) == name)
-  if (length(at) != 1L) {
-    abort_argument(
-      sprintf("`%s` names %s: \"%s\".", arg,
-              if (length(at)) "a column that `data` has more than once"
-              else "a column that `data` does not have",
-              short_text(name)),
-      arg
-    )
-  }
-  at
-}
-
-column_positions <- function(exprs, data) {
-  vapply(as.list(exprs)[-1L], column_position, 1L, arg = "...", data = data)
-}
-
-# The group columns of a dplyr grouped data frame.
-grouped_df_positions <- function(data) {
-  groups <- attr(data, "groups")
-  if (!inherits(data, "grouped_df") || !is.data.frame(groups)) return(integer())
-  vapply(setdiff(names(groups), ".rows"), function(name) column_position(name, "...", data), 1L)
+  frame_with_rows(columns, data)
 }
 
 # `fill` as values keyed by column position.
@@ -150,12 +126,12 @@ check_fill <- function(fill, data, fixed) {
   for (name in names(fill)) {
     at <- column_position(name, "fill", data)
     if (at %in% fixed) {
-      abort_argument(sprintf("`fill` can't name the week column or a series column: \"%s\".",
-                             short_text(name)), "fill")
+      abort_argument(sprintf("`fill` can't name the week column or a series column: %s.",
+                             quote_value(name)), "fill")
     }
     value <- fill[[name]]
     if (length(value) != 1L) {
-      abort_argument(sprintf("`fill` must give one value for \"%s\", not %.0f.", short_text(name),
+      abort_argument(sprintf("`fill` must give one value for %s, not %.0f.", quote_value(name),
                              length(value)), "fill")
     }
     out[[as.character(at)]] <- list(name = name, value = value)
@@ -191,35 +167,6 @@ week_span <- function(weeks, from, to) {
   c(first, last)
 }
 
-# Series numbered 1..count in the order of their values (column by column,
-# NA last), each row's series, and the first row of each. Each column's
-# values are numbered by match(), so that two series differ exactly where
-# some column's values differ.
-series_ids <- function(columns, n) {
-  if (!length(columns) || n == 0L) {
-    return(list(id = rep(1L, n), count = as.integer(n > 0L), first_row = if (n > 0L) 1L else integer()))
-  }
-  id <- rep(1L, n)
-  for (column in columns) {
-    code <- match(column, column)
-    # Both are at most n, so the pair is exact as a double for any table R
-    # can hold in memory.
-    pair <- (as.double(id) - 1) * n + code
-    id <- match(pair, pair)
-  }
-  first_row <- unique(id)
-  dense <- match(id, first_row)
-  representatives <- lapply(columns, function(column) take_rows(column, first_row))
-  rank <- do.call(order, c(unname(representatives), list(method = "radix", na.last = TRUE)))
-  position <- integer(length(rank))
-  position[rank] <- seq_along(rank)
-  list(id = position[dense], count = length(first_row), first_row = first_row[rank])
-}
-
-take_rows <- function(column, rows) {
-  if (is.data.frame(column) || length(dim(column)) == 2L) column[rows, , drop = FALSE] else column[rows]
-}
-
 # The fill value put into the added rows, refused where the column's type
 # would change or the value would not be kept (a factor level it lacks).
 fill_rows <- function(column, added, fill) {
@@ -235,29 +182,10 @@ fill_rows <- function(column, added, fill) {
   if (!identical(typeof(out), typeof(column)) || !identical(class(out), class(column)) ||
       (!is.na(value) && anyNA(out[added]))) {
     abort_argument(
-      bullets(sprintf("`fill` must give \"%s\" a value of its type.", short_text(fill$name)),
+      bullets(sprintf("`fill` must give %s a value of its type.", quote_value(fill$name)),
               x = sprintf("The column is %s; the value is %s.", describe_class(column), describe_value(value))),
       "fill"
     )
   }
   out
-}
-
-# The columns as a table of the class of `data`, with its names and
-# attributes (a dplyr grouped data frame grouped again by its own groups).
-rebuild_frame <- function(columns, data) {
-  kept <- attributes(data)
-  kept <- kept[setdiff(names(kept), c("names", "row.names", "groups", ".internal.selfref"))]
-  attributes(columns) <- c(list(names = names(data), row.names = .set_row_names(length(columns[[1L]]))),
-                           kept)
-  if (inherits(data, "grouped_df") && requireNamespace("dplyr", quietly = TRUE)) {
-    class(columns) <- setdiff(class(columns), "grouped_df")
-    return(dplyr::grouped_df(columns, dplyr::group_vars(data)))
-  }
-  if (inherits(data, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
-    class(columns) <- "data.frame"
-    columns <- data.table::setDT(columns)
-    class(columns) <- class(data)
-  }
-  columns
 }

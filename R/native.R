@@ -192,7 +192,8 @@ native_rebin_counts <- function(group, group_count, first, last, source_firstday
 }
 
 # list(code, rows): each row's group among the values of a list of columns
-# (integer, logical, double or text, compared as stored), groups numbered
+# of one length (integer, logical, double or text, compared as stored: the
+# data-frame functions prepare them with number_groups()), groups numbered
 # as they first appear, and each group's first row.
 native_group_ids <- function(columns) .Call(C_group_ids, columns)
 # The (series, week) pairs a weekly table lacks: every week from `first` to
@@ -206,11 +207,4 @@ native_missing_series_weeks <- function(series, weeks, count, first, last) {
 # median, min, max and the quantiles at `probs`, NA left out.
 native_row_summaries <- function(values, probs) {
   .Call(C_row_summaries, values, as.double(nrow(values)), probs)
-}
-
-# list(codes, first): each element's rank among the distinct strings in
-# order of first appearance (NA for NA), and where each first appears; NULL
-# when there are more than `limit` distinct strings.
-native_distinct_string_codes <- function(x, limit) {
-  .Call(C_distinct_string_codes, x, as.integer(limit))
 }

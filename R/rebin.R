@@ -41,6 +41,8 @@
 #' keep their own total, rounded. Rows of one group and week add up, as in
 #' `dplyr::summarise()`.
 #'
+#' @inheritSection complete_season_weeks Series
+#'
 #' @param data A data frame (a tibble, a dplyr grouped data frame, a
 #'   data.table) of counts.
 #' @param week The column of weeks, of any kind, as a string or a bare name;
@@ -49,8 +51,7 @@
 #' @param n The column of counts: numbers.
 #' @param ... Names (strings or bare names) of columns that set apart
 #'   series to move each on its own, such as a region. The groups of a
-#'   dplyr grouped data frame count too. Groups are told apart by their
-#'   values, column by column.
+#'   dplyr grouped data frame count too.
 #' @param to The kind of week to move the counts to: a week vector of that
 #'   kind, such as `as_epiweek(NA)`, `as_isoweek(NA)` or
 #'   `as_yearweek(NA, firstday = "Sat")`.
@@ -67,8 +68,10 @@
 #'   `n` names; integer when they were and `whole = TRUE`, otherwise
 #'   double), and `days_covered`, 1 to 7, the
 #'   days of the week that source periods cover (`NA` in the row of missing
-#'   weeks). Errors of class `kivund_error_argument` name the argument or
-#'   the first row at fault.
+#'   weeks). A column of `data` kept in the result can't bear the name of
+#'   one the function makes (`days_covered`, or `week` for two columns of
+#'   days): an error of class `kivund_error_name_clash`. Errors of class
+#'   `kivund_error_argument` name the argument or the first row at fault.
 #' @seealso [week_number_days()] for the days of spreadsheet week numbers,
 #'   [week_convention()] to find which kind of week a column holds.
 #' @examples
@@ -87,16 +90,12 @@
 #' rebin_weeks(sheet, c(first, last), n, to = as_isoweek(NA))
 #' @export
 rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
-  if (!is.data.frame(data)) {
-    abort_argument(sprintf("`data` must be a data frame, not %s.", describe_class(data)), "data")
-  }
-  columns <- names(data)
-  period <- period_columns(substitute(week), columns)
-  count_col <- column_name(substitute(n), "n", columns)
-  by <- vapply(as.list(substitute(list(...)))[-1L], column_name, "", arg = "...", columns = columns)
-  groups <- attr(data, "groups")
-  if (inherits(data, "grouped_df") && is.data.frame(groups)) by <- union(setdiff(names(groups), ".rows"), by)
-  by <- setdiff(unique(by), c(period, count_col))
+  check_data_frame(data)
+  period_at <- period_columns(substitute(week), data)
+  count_at <- column_position(substitute(n), "n", data)
+  by_at <- group_positions(substitute(list(...)), data, c(period_at, count_at))
+  check_result_names(data, by_at, c(if (length(period_at) == 1L) c(week = period_at), n = count_at),
+                     c(if (length(period_at) == 2L) "week", "days_covered"))
   if (missing(to) || !is_week(to)) {
     abort_argument(
       bullets(sprintf("`to` must be a week vector of the kind to move the counts to, not %s.",
@@ -107,76 +106,63 @@ rebin_weeks <- function(data, week, n, ..., to, profile = NULL, whole = FALSE) {
   }
   weights <- check_profile(profile)
   whole <- check_flag(whole, "whole")
-  counts <- data[[count_col]]
-  if (is.logical(counts) && is_missing_values(counts)) counts <- as.integer(counts)
-  if (!is.numeric(counts) || is.object(counts)) {
-    abort_argument(sprintf("`n` must name a column of counts (numbers), not of %s.",
-                           describe_class(counts)), "n")
-  }
-  source <- source_periods(data, period)
-  out_names <- c(by, if (length(period) == 1L) period else "week", count_col, "days_covered")
-  if (anyDuplicated(out_names)) {
-    abort_argument(sprintf("`data` can't have a group column named \"%s\": the result names a column so.",
-                           short_text(out_names[anyDuplicated(out_names)])), "...")
-  }
-  key <- group_codes(data, by)
+  counts <- number_column(data, count_at, "n", "counts (numbers)")
+  if (is.logical(counts)) counts <- as.integer(counts)
+  source <- source_periods(data, period_at)
+  groups <- number_groups(.subset(data, by_at), nrow(data))
   counts <- unclass_names(counts)
   attributes(counts) <- NULL
   move <- function(order = NULL) {
-    native_rebin_counts(key$code, length(key$rows), source$first, source$last, source$firstday,
+    native_rebin_counts(groups$id, length(groups$first_row), source$first, source$last, source$firstday,
                         counts, weights, week_firstday(to), whole, order)
   }
   moved <- move()
-  if (is.null(moved)) moved <- move(order(key$code, source$first, method = "radix"))
-  if (moved$position > 0) abort_unmovable(moved$position, moved$problem, period, count_col, data)
+  if (is.null(moved)) moved <- move(order(groups$id, source$first, method = "radix"))
+  if (moved$position > 0) abort_unmovable(moved$position, moved$problem, period_at, count_at, data)
   cells <- moved$value
   # The cells come sorted by group: each group's values repeated.
-  out <- lapply(by, function(column) rep(data[[column]][key$rows], cells$per_group))
-  out <- c(out, list(new_weeks(cells$week, to[0]), cells$n, cells$days))
-  names(out) <- out_names
-  out <- structure(out, class = "data.frame", row.names = .set_row_names(length(cells$week)))
-  restore_frame(out, data, by)
+  group_rows <- rep.int(groups$first_row, cells$per_group)
+  weekly <- list(new_weeks(cells$week, to[0]), cells$n, cells$days)
+  names(weekly) <- c(if (length(period_at) == 1L) names(data)[period_at] else "week", names(data)[count_at],
+                     "days_covered")
+  new_frame_like(c(group_columns(data, by_at, group_rows), weekly), data)
 }
 
-# The column of weeks, or the two columns of first and last days, that
-# `week` names: c(first, last), c("first", "last") or one name.
-period_columns <- function(expr, columns) {
+# The position of the column of weeks, or of the two columns of first and
+# last days, that `week` names: c(first, last), c("first", "last") or one
+# name.
+period_columns <- function(expr, data) {
   if (is.call(expr) && identical(expr[[1L]], as.name("c"))) {
     parts <- as.list(expr)[-1L]
     if (length(parts) != 2L) {
       abort_argument("`week` must name a column of weeks, or two columns of days as `c(first, last)`.",
                      "week")
     }
-    return(vapply(parts, column_name, "", arg = "week", columns = columns))
+    return(vapply(parts, column_position, 1L, arg = "week", data = data))
   }
   if (is.character(expr) && length(expr) == 2L) {
-    return(vapply(expr, column_name, "", arg = "week", columns = columns, USE.NAMES = FALSE))
+    return(vapply(expr, column_position, 1L, arg = "week", data = data, USE.NAMES = FALSE))
   }
-  column_name(expr, "week", columns)
+  column_position(expr, "week", data)
 }
 
 # list(first, last, firstday): week indices and their firstday (`last`
 # NULL), or first and last day numbers (firstday 0).
-source_periods <- function(data, period) {
-  if (length(period) == 1L) {
-    weeks <- data[[period]]
-    if (!is_week(weeks)) {
-      fix <- if (inherits(weeks, "Date")) {
-        "For counts of days, give each row's first and last day: `c(first, last)`."
-      } else {
-        "Make weeks with `as_isoweek()`, `make_epiweek()` and the like first."
-      }
-      abort_argument(bullets(sprintf("`week` must name a column of weeks, not of %s.", describe_class(weeks)),
-                             i = fix), "week")
+source_periods <- function(data, period_at) {
+  if (length(period_at) == 1L) {
+    weeks <- if (inherits(.subset2(data, period_at), "Date")) {
+      week_column(data, period_at, fix = "For counts of days, give each row's first and last day: `c(first, last)`.")
+    } else {
+      week_column(data, period_at)
     }
     return(list(first = unclass_names(as.vector(unclass(week_indices(weeks)))), last = NULL,
                 firstday = week_firstday(weeks)))
   }
-  days <- lapply(period, function(column) {
-    x <- data[[column]]
+  days <- lapply(period_at, function(at) {
+    x <- .subset2(data, at)
     if (!inherits(x, "Date")) {
-      abort_argument(sprintf("`week` must name two columns of Dates, but \"%s\" holds %s.",
-                             short_text(column), describe_class(x)), "week")
+      abort_argument(sprintf("`week` must name two columns of Dates, but %s holds %s.",
+                             quote_value(names(data)[[at]]), describe_class(x)), "week")
     }
     x <- unclass(x)
     attributes(x) <- NULL
@@ -210,64 +196,9 @@ check_profile <- function(profile) {
   weights
 }
 
-# Integer codes 1..G of the groups of the rows, numbered in the order of
-# the groups' sorted values, and the first row of each group (`rows`).
-# Groups are found by all their columns' values at once (natively, or by
-# match() column by column), so no two groups ever share a code.
-group_codes <- function(data, by) {
-  n <- nrow(data)
-  if (n == 0L) return(list(code = integer(), rows = integer()))
-  if (!length(by)) return(list(code = rep.int(1L, n), rows = 1L))
-  keys <- lapply(by, function(column) group_key(data[[column]]))
-  native <- length(keys) <= 16L && n < .Machine$integer.max &&
-    all(vapply(keys, typeof, "") %in% c("integer", "logical", "double", "character"))
-  groups <- if (native) native_group_ids(keys) else match_groups(keys)
-  # The native grouping tells text apart as stored, so one text in two
-  # encodings makes two groups: match() merges them.
-  if (native && any(vapply(keys, is.character, TRUE))) {
-    merged <- match_groups(lapply(keys, function(key) key[groups$rows]))
-    if (length(merged$rows) < length(groups$rows)) {
-      groups <- list(code = merged$code[groups$code], rows = groups$rows[merged$rows])
-    }
-  }
-  rows <- groups$rows
-  sorted <- do.call(order, c(unname(lapply(by, function(column) data[[column]][rows])),
-                             list(method = "radix")))
-  rank <- integer(length(rows))
-  rank[sorted] <- seq_along(sorted)
-  list(code = rank[groups$code], rows = rows[sorted])
-}
-
-# Groups by match(), column by column, numbered as they first appear.
-match_groups <- function(keys) {
-  code <- NULL
-  for (key in keys) {
-    values <- match(key, unique(key))
-    code <- if (is.null(code)) {
-      values
-    } else {
-      combined <- (as.double(code) - 1) * max(values) + values
-      match(combined, unique(combined))
-    }
-  }
-  # Each group's first row is where the running maximum of the codes grows.
-  list(code = code, rows = which(code > c(0L, cummax(code)[-length(code)])))
-}
-
-# The values of a group column as match() compares them: factors by their
-# codes, date-times by their instants, other classed vectors by their
-# bare values.
-group_key <- function(x) {
-  if (is.factor(x)) return(as.integer(x))
-  if (inherits(x, "POSIXlt")) return(as.double(as.POSIXct(x)))
-  if (is.object(x) && is.atomic(x)) x <- unclass(x)
-  if (is.atomic(x)) attributes(x) <- NULL
-  x
-}
-
-abort_unmovable <- function(position, problem, period, count_col, data) {
+abort_unmovable <- function(position, problem, period_at, count_at, data) {
   row <- sprintf("Row %.0f", position)
-  days <- function(i) format(data[[period[[i]]]][[position]])
+  days <- function(i) format(.subset2(data, period_at[[i]])[[position]])
   switch(problem,
     reversed = abort_argument(
       bullets("Each row's first day must not be after its last.",
@@ -282,11 +213,11 @@ abort_unmovable <- function(position, problem, period, count_col, data) {
       c("kivund_error_out_of_range", "kivund_error_argument"), arg = "week", position = position),
     infinite = abort_argument(
       bullets("`n` must hold finite counts.", x = sprintf("%s has %s.", row,
-                                                          format(data[[count_col]][[position]]))),
+                                                          format(.subset2(data, count_at)[[position]]))),
       "n", position = position),
     not_whole = abort_argument(
       bullets("`n` must hold whole numbers when `whole = TRUE`.",
-              x = sprintf("%s has %s.", row, format(data[[count_col]][[position]], digits = 15)),
+              x = sprintf("%s has %s.", row, format(.subset2(data, count_at)[[position]], digits = 15)),
               i = "Leave `whole = FALSE` to move fractions."),
       "n", position = position)
   )

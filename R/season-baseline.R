@@ -12,9 +12,11 @@
 #'
 #' Weeks are compared by their week number: week 3 of the season 2026/27
 #' with week 3 of 2025/26, 2024/25... A week without a row, or whose value is
-#' `NA`, gives no value for its season: `n` counts the seasons that did.
+#' `NA`, gives no value for its season: `seasons` counts the seasons that did.
 #' Complete weekly counts first ([complete_season_weeks()]) where a week
 #' without a row means no cases.
+#'
+#' @inheritSection complete_season_weeks Series
 #'
 #' @section Week 53:
 #' Week 53 of a season that has it is compared with week 53 of earlier
@@ -42,10 +44,13 @@
 #'   `q25`, `q75` and so on.
 #' @param week53 How week 53 is compared in seasons without one:
 #'   `"neighbours"`, `"previous"`, `"next"` or `"none"`.
-#' @return A data frame (a tibble for a tibble) with the columns of `...`,
-#'   the week column (every week of the season), `n` (how many earlier
-#'   seasons gave a value), `mean`, `median`, `min`, `max` and a column per
-#'   quantile; `NA` where no season gave a value.
+#' @return A data frame of the class of `data` (grouped the same way) with
+#'   the columns of `...`,
+#'   the week column (every week of the season), `seasons` (how many
+#'   earlier seasons gave a value), `mean`, `median`, `min`, `max` and a
+#'   column per quantile; `NA` where no season gave a value. A column of
+#'   `data` kept in the result (the week, a series) can't bear one of the
+#'   names the function makes (an error of class `kivund_error_name_clash`).
 #' @seealso [complete_season_weeks()], [week_of_season()], [shift_season()].
 #' @examplesIf requireNamespace("ggplot2", quietly = TRUE)
 #' library(ggplot2)
@@ -64,34 +69,26 @@
 season_baseline <- function(data, week, value, ..., start = 40L, seasons = 5L, season = NULL,
                             probs = c(0.25, 0.75),
                             week53 = c("neighbours", "previous", "next", "none")) {
-  if (!is.data.frame(data)) {
-    abort_argument(sprintf("`data` must be a data frame, not %s.", describe_class(data)), "data")
-  }
+  check_data_frame(data)
   week_at <- column_position(substitute(week), "week", data)
   value_at <- column_position(substitute(value), "value", data)
-  by_at <- column_positions(substitute(list(...)), data)
-  by_at <- setdiff(union(grouped_df_positions(data), by_at), c(week_at, value_at))
-  weeks <- .subset2(data, week_at)
-  if (!is_week(weeks)) {
-    abort_argument(sprintf("`week` must name a column of weeks, not of %s.", describe_class(weeks)),
-                   "week")
-  }
-  values <- .subset2(data, value_at)
-  if (!(is.numeric(values) || is_missing_values(values)) || is.object(values)) {
-    abort_argument(sprintf("`value` must name a column of numbers, not of %s.", describe_class(values)),
-                   "value")
-  }
+  by_at <- group_positions(substitute(list(...)), data, c(week_at, value_at))
+  weeks <- week_column(data, week_at)
+  values <- number_column(data, value_at, "value")
   start <- check_start(start)
   if (missing(week53)) week53 <- "neighbours"
   week53 <- check_choice(week53, c("neighbours", "previous", "next", "none"), "week53")
   probs <- check_probs(probs)
+  made <- c("seasons", "mean", "median", "min", "max", quantile_names(probs))
+  check_result_names(data, by_at, c(week = week_at), made)
   template <- weeks[0]
   row_seasons <- week_season_year(weeks, start)
   target <- target_season(season, row_seasons, start)
   earlier <- earlier_seasons(seasons, target, start)
 
   season_weeks <- whole_season(target, start, template)
-  series <- series_ids(lapply(by_at, function(j) .subset2(data, j)), nrow(data))
+  series <- number_groups(.subset(data, by_at), nrow(data))
+  series_count <- length(series$first_row)
   # The earlier seasons' values as a table of series by week, over the weeks
   # from the first earlier season to the week after the last (the neighbour
   # of its last week 52 when seasons are week-years).
@@ -102,7 +99,7 @@ season_baseline <- function(data, week, value, ..., start = 40L, seasons = 5L, s
   span <- last - first + 1L
   cells <- (series$id[inside] - 1) * span + (index[inside] - first) + 1
   if (anyDuplicated(cells)) abort_repeated_rows(data, week_at, by_at, which(inside)[duplicated(cells)][[1L]])
-  table <- rep(NA_real_, series$count * span)
+  table <- rep(NA_real_, series_count * span)
   table[cells] <- as.double(values[inside])
 
   # For each earlier season and week of the season, the weeks compared:
@@ -118,26 +115,25 @@ season_baseline <- function(data, week, value, ..., start = 40L, seasons = 5L, s
     found
   })
   # One row per series and week of the season, one column per earlier season.
-  rows <- series$count * n_weeks
-  series_of_row <- rep(seq_len(series$count), each = n_weeks)
+  rows <- series_count * n_weeks
+  series_of_row <- rep(seq_len(series_count), each = n_weeks)
   matrix_of <- function(found) {
     by_week <- matrix(found, nrow = n_weeks)  # week of the season by earlier season
     cell <- (rep(series_of_row, length(earlier)) - 1) * span +
-      as.vector(by_week[rep(seq_len(n_weeks), series$count), , drop = FALSE])
+      as.vector(by_week[rep(seq_len(n_weeks), series_count), , drop = FALSE])
     matrix(table[cell], nrow = rows)
   }
   compared_values <- lapply(compared, matrix_of)
   band_values <- if (length(compared_values) == 1L) compared_values[[1L]] else
     neighbour_mean(compared_values[[1L]], compared_values[[2L]])
   stats <- native_row_summaries(band_values, probs)
-  colnames(stats) <- c("n", "mean", "median", "min", "max", quantile_names(probs))
+  colnames(stats) <- made
 
-  out <- c(lapply(by_at, function(j) take_rows(.subset2(data, j), series$first_row[series_of_row])),
-           list(new_weeks(rep(unclass(season_weeks), series$count), template)),
-           list(as.integer(stats[, 1L])),
-           lapply(seq_len(ncol(stats) - 1L) + 1L, function(j) stats[, j]))
-  names(out) <- c(names(data)[by_at], names(data)[week_at], colnames(stats))
-  baseline_frame(out, data)
+  band <- c(list(new_weeks(rep(unclass(season_weeks), series_count), template)),
+            list(as.integer(stats[, 1L])),
+            lapply(seq_len(ncol(stats) - 1L) + 1L, function(j) stats[, j]))
+  names(band) <- c(names(data)[week_at], colnames(stats))
+  new_frame_like(c(group_columns(data, by_at, series$first_row[series_of_row]), band), data)
 }
 
 check_probs <- function(probs) {
@@ -223,15 +219,4 @@ abort_repeated_rows <- function(data, week_at, by_at, row) {
             i = "Sum the rows of each week first, or name the columns that set series apart in `...`."),
     "data", position = row
   )
-}
-
-baseline_frame <- function(columns, data) {
-  out <- structure(columns, row.names = .set_row_names(length(columns[[1L]])), class = "data.frame")
-  if (inherits(data, "tbl_df") && requireNamespace("tibble", quietly = TRUE)) {
-    return(tibble::as_tibble(out, .name_repair = "minimal"))
-  }
-  if (inherits(data, "data.table") && requireNamespace("data.table", quietly = TRUE)) {
-    return(data.table::as.data.table(out))
-  }
-  out
 }

@@ -76,25 +76,25 @@ season_sep <- function(x) attr(x, "sep", exact = TRUE)
 # The year each season starts in. Each distinct name is read once.
 season_years <- function(x) {
   text <- season_text(x)
-  found <- distinct_labels(text)
-  years <- read_season_labels(text[found$first], season_start(x), "x", position = NULL)
-  as.integer(years[found$codes])
+  found <- season_names(text)
+  years <- read_season_labels(text[found$rows], season_start(x), "x", position = NULL)
+  as.integer(years[found$code])
+}
+
+# The distinct names of seasons (a handful over millions of rows), as
+# list(code, rows): each element's name numbered as they first appear, and
+# where each first appears. Found by the grouping of the data-frame
+# functions; a long vector, which it does not take, by match().
+season_names <- function(text) {
+  if (length(text) < .Machine$integer.max) return(native_group_ids(list(text)))
+  rows <- which(!duplicated(text))
+  list(code = match(text, text[rows]), rows = rows)
 }
 
 season_text <- function(x) {
   text <- unclass(x)
   attributes(text) <- NULL
   text
-}
-
-# The distinct names of seasons (a handful over millions of rows, found
-# natively), or of any text, as codes and the places they first appear.
-distinct_labels <- function(text) {
-  found <- native_distinct_string_codes(text, 4096L)
-  if (!is.null(found)) return(found)
-  first <- which(!duplicated(text) & !is.na(text))
-  codes <- match(text, text[first])
-  list(codes = codes, first = first)
 }
 
 # Seasons, season names, years and NA as the years of seasons that start at
@@ -193,9 +193,7 @@ unique.kivund_season <- function(x, incomparables = FALSE, ...) {
     return(restore_seasons(unique(as.vector(unclass(x)), incomparables = incomparables, ...), x))
   }
   text <- season_text(x)
-  found <- distinct_labels(text)
-  missing <- which(is.na(text))
-  restore_seasons(text[sort(c(found$first, missing[seq_len(min(1L, length(missing)))]))], x)
+  restore_seasons(text[season_names(text)$rows], x)
 }
 
 #' @export

@@ -46,7 +46,7 @@ ways <- list(
       mutate(season = week_season_year(week), number = week_number(week)) %>%
       filter(season >= 2020, season <= 2024) %>%
       group_by(district, number) %>%
-      summarise(n = n(), mean = mean(cases), median = median(cases), min = min(cases),
+      summarise(seasons = n(), mean = mean(cases), median = median(cases), min = min(cases),
                 max = max(cases), q25 = quantile(cases, 0.25), q75 = quantile(cases, 0.75),
                 .groups = "drop")
   }

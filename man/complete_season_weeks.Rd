@@ -43,8 +43,7 @@ season, also the seasons where it has no rows at all, and the season
 under way before its first case.
 }
 \details{
-Series are told apart by their values alone, whatever the values and the
-columns' names. The rows of \code{data} are kept as they are, columns,
+The rows of \code{data} are kept as they are, columns,
 classes and names untouched, rows outside the span and rows whose week
 is \code{NA} included; the added rows carry their series' values in the
 columns of \code{...}, their week, the \code{fill} value in the columns \code{fill}
@@ -52,6 +51,22 @@ names and \code{NA} in every other column. The result is sorted by series (in
 the order of their values) and week. Each (series, week) the span covers
 is in it once, unless \code{data} itself holds it more than once.
 }
+\section{Series}{
+
+The columns \code{...} names (each a string or a bare name naming exactly one
+column of \code{data}) and the groups of a dplyr grouped data frame set series
+apart. Series are told apart by their values alone, whatever the values
+and the columns' names, as \code{\link[=match]{match()}} tells values apart: \code{NA} is a value
+of its own, and one text in two encodings one value; factors, dates,
+date-times and weeks count by what they hold, other classes as
+\code{\link[=match]{match()}} compares them, and a data-frame column by its columns. A list
+column can't set series apart (an error of class
+\code{kivund_error_argument}). Series come in the order of their values, as
+\code{\link[=order]{order()}} sorts them: factors by their levels, \code{NA} last. The result has
+the class of \code{data}: a tibble, a data.table, or a dplyr grouped data
+frame grouped again by its groups.
+}
+
 \section{Week 53}{
 
 Only weeks that exist are added: a season without a week 53 has no row

@@ -18,8 +18,7 @@ or two columns of \code{Date}s, each row's first and last day, as
 
 \item{...}{Names (strings or bare names) of columns that set apart
 series to move each on its own, such as a region. The groups of a
-dplyr grouped data frame count too. Groups are told apart by their
-values, column by column.}
+dplyr grouped data frame count too.}
 
 \item{to}{The kind of week to move the counts to: a week vector of that
 kind, such as \code{as_epiweek(NA)}, \code{as_isoweek(NA)} or
@@ -41,8 +40,10 @@ the weeks, of the kind of \code{to} (in the column \code{week} names, or in
 \code{n} names; integer when they were and \code{whole = TRUE}, otherwise
 double), and \code{days_covered}, 1 to 7, the
 days of the week that source periods cover (\code{NA} in the row of missing
-weeks). Errors of class \code{kivund_error_argument} name the argument or
-the first row at fault.
+weeks). A column of \code{data} kept in the result can't bear the name of
+one the function makes (\code{days_covered}, or \code{week} for two columns of
+days): an error of class \code{kivund_error_name_clash}. Errors of class
+\code{kivund_error_argument} name the argument or the first row at fault.
 }
 \description{
 ISO week 2024-W01 runs from Monday 1 January to Sunday 7 January; MMWR
@@ -87,6 +88,22 @@ totals are kept. A missing count makes the target weeks it would reach
 keep their own total, rounded. Rows of one group and week add up, as in
 \code{dplyr::summarise()}.
 }
+\section{Series}{
+
+The columns \code{...} names (each a string or a bare name naming exactly one
+column of \code{data}) and the groups of a dplyr grouped data frame set series
+apart. Series are told apart by their values alone, whatever the values
+and the columns' names, as \code{\link[=match]{match()}} tells values apart: \code{NA} is a value
+of its own, and one text in two encodings one value; factors, dates,
+date-times and weeks count by what they hold, other classes as
+\code{\link[=match]{match()}} compares them, and a data-frame column by its columns. A list
+column can't set series apart (an error of class
+\code{kivund_error_argument}). Series come in the order of their values, as
+\code{\link[=order]{order()}} sorts them: factors by their levels, \code{NA} last. The result has
+the class of \code{data}: a tibble, a data.table, or a dplyr grouped data
+frame grouped again by its groups.
+}
+
 \examples{
 iso <- data.frame(week = as_isoweek(c("2024-W01", "2024-W02", "2024-W03")),
                   n = c(10, 3, 5))

@@ -43,10 +43,13 @@ latest season in the data, or a season name, year or season vector.}
 \code{"neighbours"}, \code{"previous"}, \code{"next"} or \code{"none"}.}
 }
 \value{
-A data frame (a tibble for a tibble) with the columns of \code{...},
-the week column (every week of the season), \code{n} (how many earlier
-seasons gave a value), \code{mean}, \code{median}, \code{min}, \code{max} and a column per
-quantile; \code{NA} where no season gave a value.
+A data frame of the class of \code{data} (grouped the same way) with
+the columns of \code{...},
+the week column (every week of the season), \code{seasons} (how many
+earlier seasons gave a value), \code{mean}, \code{median}, \code{min}, \code{max} and a
+column per quantile; \code{NA} where no season gave a value. A column of
+\code{data} kept in the result (the week, a series) can't bear one of the
+names the function makes (an error of class \code{kivund_error_name_clash}).
 }
 \description{
 A season chart draws the current season over the range of the seasons
@@ -62,7 +65,7 @@ table, one row per series and week of the season, ready for
 \details{
 Weeks are compared by their week number: week 3 of the season 2026/27
 with week 3 of 2025/26, 2024/25... A week without a row, or whose value is
-\code{NA}, gives no value for its season: \code{n} counts the seasons that did.
+\code{NA}, gives no value for its season: \code{seasons} counts the seasons that did.
 Complete weekly counts first (\code{\link[=complete_season_weeks]{complete_season_weeks()}}) where a week
 without a row means no cases.
 }
@@ -75,6 +78,22 @@ after it (week 1), so that the band runs on through week 53 with every
 season in it and no notch; \code{"previous"}, their week 52; \code{"next"}, the
 week after it; \code{"none"}, nothing, so that at week 53 the band holds only
 the seasons with a week 53 (and is empty where none has).
+}
+
+\section{Series}{
+
+The columns \code{...} names (each a string or a bare name naming exactly one
+column of \code{data}) and the groups of a dplyr grouped data frame set series
+apart. Series are told apart by their values alone, whatever the values
+and the columns' names, as \code{\link[=match]{match()}} tells values apart: \code{NA} is a value
+of its own, and one text in two encodings one value; factors, dates,
+date-times and weeks count by what they hold, other classes as
+\code{\link[=match]{match()}} compares them, and a data-frame column by its columns. A list
+column can't set series apart (an error of class
+\code{kivund_error_argument}). Series come in the order of their values, as
+\code{\link[=order]{order()}} sorts them: factors by their levels, \code{NA} last. The result has
+the class of \code{data}: a tibble, a data.table, or a dplyr grouped data
+frame grouped again by its groups.
 }
 
 \examples{

@@ -31,7 +31,10 @@ messages <- list(
   no_flag = "INTERNAL ERROR: move_to_season called without a flag.",
   unrecycled_move = "INTERNAL ERROR: move_to_season called with an unrecycled season.",
   covered_types = "INTERNAL ERROR: week_days_covered called with arguments of the wrong type.",
-  covered_unrecycled = "INTERNAL ERROR: week_days_covered called with unrecycled bounds."
+  covered_unrecycled = "INTERNAL ERROR: week_days_covered called with unrecycled bounds.",
+  no_columns = "INTERNAL ERROR: group_ids called without a list of columns.",
+  uncomparable = "INTERNAL ERROR: group_ids called with a column it can't compare.",
+  unequal_columns = "INTERNAL ERROR: group_ids called with columns of unequal lengths."
 )
 
 # --- the core conversions ---------------------------------------------------
@@ -188,6 +191,46 @@ plain <- function(x) {
   x <- unclass(x)
   attributes(x) <- NULL
   x
+}
+
+# --- the groups of rows --------------------------------------------------------
+
+# Columns of `n` rows drawn from a few values each (with NA, NaN, -0 and
+# the like among them), so that rows share groups; now and then sorted, so
+# that groups come in runs, or of many values, so that the routine's table
+# grows. Now and then a column the R layer never passes: of another
+# length, or of a type it can't compare.
+draw_group_columns <- function() {
+  n <- random_length()
+  width <- sample(c(1:3, 1:3, 8), 1)
+  columns <- lapply(seq_len(width), function(i) {
+    values <- random_vector(sample(c(1:6, 1000), 1))
+    if (!is.atomic(values) || is.complex(values) || is.raw(values) || !length(values)) {
+      values <- mostly(function() random_ints(3), list(values))
+    }
+    if (length(values)) values[sample.int(length(values), n, replace = TRUE)] else values
+  })
+  sortable <- Filter(function(column) typeof(column) %in% c("logical", "integer", "double", "character") &&
+                       length(column) == n, columns)
+  if (n > 1L && length(sortable) && runif(1) < 0.3) {
+    sorted <- do.call(order, unname(sortable))
+    columns <- lapply(columns, function(column) if (length(column) == n) column[sorted] else column)
+  }
+  if (runif(1) < 0.03) columns[[sample.int(width, 1)]] <- random_vector(n + 1L)
+  columns <- lapply(columns, random_class)
+  mostly(function() columns, list(list(), columns[[1]], NULL, as.pairlist(columns)))
+}
+
+# Each row's group, groups numbered as they first appear, and their first
+# rows: the rows told apart by match() column by column (NA and NaN apart,
+# -0 as 0, text by its characters).
+group_ids_ref <- function(columns) {
+  codes <- lapply(columns, function(column) {
+    column <- plain(column)
+    match(column, column)
+  })
+  key <- do.call(paste, c(codes, sep = "\r"))
+  list(code = match(key, unique(key)), rows = which(!duplicated(key)))
 }
 
 # --- the table ---------------------------------------------------------------
@@ -362,5 +405,18 @@ fuzz_routines <- list(
       lo <- pmax(floor(rep_len(from, n)), first)
       hi <- pmin(floor(rep_len(to, n)), first + 6)
       returns(as.integer(ifelse(hi < lo, 0, hi - lo + 1)))
+    }),
+
+  group_ids = list(
+    weight = 2,
+    draw = function() list(columns = draw_group_columns()),
+    expect = function(columns) {
+      if (typeof(columns) != "list" || !length(columns)) return(fails_with(messages$no_columns))
+      for (c in seq_along(columns)) {
+        if (!typeof(columns[[c]]) %in% c("logical", "integer", "double", "character"))
+          return(fails_with(messages$uncomparable))
+        if (length(columns[[c]]) != length(columns[[1]])) return(fails_with(messages$unequal_columns))
+      }
+      returns(group_ids_ref(columns))
     })
 )

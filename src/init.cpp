@@ -41,7 +41,6 @@ const R_CallMethodDef call_routines[] = {
     CALL_ROUTINE(group_ids, 1),
     CALL_ROUTINE(missing_series_weeks, 5),
     CALL_ROUTINE(row_summaries, 3),
-    CALL_ROUTINE(distinct_string_codes, 2),
     {nullptr, nullptr, 0}};
 
 #undef CALL_ROUTINE

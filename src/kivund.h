@@ -77,8 +77,6 @@ attribute_visible SEXP move_to_season(SEXP x, SEXP firstday, SEXP start, SEXP ta
 attribute_visible SEXP missing_series_weeks(SEXP series, SEXP weeks, SEXP count, SEXP first,
                                             SEXP last);
 attribute_visible SEXP row_summaries(SEXP values, SEXP rows, SEXP probs);
-// The distinct strings of a character vector, as codes, when they are few.
-attribute_visible SEXP distinct_string_codes(SEXP x, SEXP limit);
 
 // The least and greatest week index, read in place (week_extremes.cpp).
 attribute_visible SEXP week_extremes(SEXP x, SEXP na_rm);

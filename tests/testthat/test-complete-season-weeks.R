@@ -110,6 +110,10 @@ test_that("`week`, the series, `from` and `to` must name what they stand for", {
   # No week at all: nothing to complete.
   empty <- counts[0, ]
   expect_identical(complete_season_weeks(empty, week), empty)
+  # No week missing: the rows still come sorted, and `fill` is still checked.
+  whole <- data.frame(week = as_isoweek(c("2022-W03", "2022-W01", "2022-W02")), n = c(3L, 1L, 2L))
+  expect_identical(complete_season_weeks(whole, week)$n, 1:3)
+  expect_error(complete_season_weeks(whole, week, fill = list(n = "none")), class = "kivund_error_argument")
 })
 
 test_that("a real weekly series keeps its week 53 and gets its missing weeks", {

@@ -27,6 +27,9 @@ test_that("each routine keeps what it allocates protected", {
   rebin_counts <- c(7, 3, 1, NA)
   profile <- c(1, 1, 1, 1, 1, 0.5, 0)
   many_groups <- list(c(1:600, 1:600), rep(c("a", "b"), 600))
+  # One column of each type takes its own loop.
+  group_columns <- list(list(as.double(c(1:1100, NA, NaN, -0))), list(rep(c("a", NA, "b"), 400)),
+                        list(c(1:1100, NA)))
   calls <- list(
     function() .Call(C_as_grouped_week_from_date, days, "kivund_isoweek", 1L),
     function() .Call(C_as_grouped_week_from_date, days, "kivund_yearweek", 3L),
@@ -56,7 +59,10 @@ test_that("each routine keeps what it allocates protected", {
                      TRUE, c(2L, 4L, 1L, 3L)),
     function() .Call(C_rebin_counts, rep(1L, 3), 1L, days, days + 3, 0L, c(1, 2, 3), NULL, 3L,
                      FALSE, NULL),
-    function() .Call(C_group_ids, many_groups)
+    function() .Call(C_group_ids, many_groups),
+    function() .Call(C_group_ids, group_columns[[1]]),
+    function() .Call(C_group_ids, group_columns[[2]]),
+    function() .Call(C_group_ids, group_columns[[3]])
   )
   expected <- lapply(calls, function(call) call())
   tortured <- function(call) {

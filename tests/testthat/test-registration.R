@@ -14,8 +14,7 @@ test_that("the routines are registered with their argument counts, the four core
                              move_to_season = 6L,
                              days_of_week_numbers = 4L, count_week_conventions = 5L,
                              read_week_numbers = 1L, rebin_counts = 10L, group_ids = 1L,
-                             missing_series_weeks = 5L, row_summaries = 3L,
-                             distinct_string_codes = 2L))
+                             missing_series_weeks = 5L, row_summaries = 3L))
   expect_length(getDLLRegisteredRoutines("kivund")$.C, 0)
   expect_length(getDLLRegisteredRoutines("kivund")$.External, 0)
 })

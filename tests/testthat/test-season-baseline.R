@@ -23,15 +23,15 @@ reference_band <- function(data, region, number, earlier, probs) {
     if (length(found)) as.double(found) else NA_real_
   }, 0)
   values <- values[!is.na(values)]
-  if (!length(values)) return(c(n = 0, mean = NA, median = NA, min = NA, max = NA, q10 = NA, q90 = NA))
-  c(n = length(values), mean = mean(values), median = stats::median(values), min = min(values),
+  if (!length(values)) return(c(seasons = 0, mean = NA, median = NA, min = NA, max = NA, q10 = NA, q90 = NA))
+  c(seasons = length(values), mean = mean(values), median = stats::median(values), min = min(values),
     max = max(values), q10 = unname(stats::quantile(values, 0.1)), q90 = unname(stats::quantile(values, 0.9)))
 }
 
 test_that("the band holds each week's summaries over the earlier seasons, week 53 by its neighbours", {
   data <- baseline_data()
   band <- season_baseline(data, week, cases, region, probs = c(0.1, 0.9))
-  expect_named(band, c("region", "week", "n", "mean", "median", "min", "max", "q10", "q90"))
+  expect_named(band, c("region", "week", "seasons", "mean", "median", "min", "max", "q10", "q90"))
   # Every week of the latest season, 2026/27 (53 weeks), for each region.
   expect_identical(grid_problems(band, "week", "region", "2026-W40", "2027-W39"), character())
   expect_identical(nrow(band), 2L * 53L)
@@ -41,7 +41,7 @@ test_that("the band holds each week's summaries over the earlier seasons, week 5
   }
   # No notch: at week 53 every earlier season gives a value.
   w53 <- band[format(band$week) == "2026-W53", ]
-  expect_identical(w53$n, c(5L, 5L))
+  expect_identical(w53$seasons, c(5L, 5L))
 })
 
 test_that("week 53 is compared as `week53` says; seasons and the season are chosen", {
@@ -49,13 +49,13 @@ test_that("week 53 is compared as `week53` says; seasons and the season are chos
   data$cases <- as.numeric(week_number(data$week)) + 100 * (week_season_year(data$week) - 2019)
   at53 <- function(...) {
     band <- season_baseline(data, week, cases, season = "2020/21", seasons = 1, ...)
-    unlist(band[format(band$week) == "2020-W53", c("n", "mean")])
+    unlist(band[format(band$week) == "2020-W53", c("seasons", "mean")])
   }
   # 2019/20 has no week 53: its W52 is 52, the week after, 2020-W01, is 1.
-  expect_identical(at53(), c(n = 1, mean = 26.5))
-  expect_identical(at53(week53 = "previous"), c(n = 1, mean = 52))
-  expect_identical(at53(week53 = "next"), c(n = 1, mean = 1))
-  expect_identical(at53(week53 = "none"), c(n = 0, mean = NA))
+  expect_identical(at53(), c(seasons = 1, mean = 26.5))
+  expect_identical(at53(week53 = "previous"), c(seasons = 1, mean = 52))
+  expect_identical(at53(week53 = "next"), c(seasons = 1, mean = 1))
+  expect_identical(at53(week53 = "none"), c(seasons = 0, mean = NA))
   # The season with week 53 as a baseline for one without: its W53 is
   # left out, and W52 and W01 meet their own numbers.
   later <- season_baseline(data, week, cases, seasons = "2020-21")
@@ -63,7 +63,7 @@ test_that("week 53 is compared as `week53` says; seasons and the season are chos
   expect_identical(later$mean[week_number(later$week) %in% c(52, 1)], c(152, 101))
   # Seasons given by name, in any order; a season before the data gives nothing.
   some <- season_baseline(data, week, cases, season = 2021, seasons = c("2019/20", "2015/16"))
-  expect_identical(unique(some$n), 1L)
+  expect_identical(unique(some$seasons), 1L)
   expect_identical(some$max, as.numeric(week_number(some$week)))
 })
 
@@ -102,7 +102,7 @@ test_that("the band of a real series runs through its week 53", {
   }
   for (i in seq_len(nrow(latest))) {
     values <- vapply(2007:2008, earlier, 0, series = latest$dated_by[i], number = latest$number[i])
-    expected <- c(n = 2, mean = mean(values), median = stats::median(values), min = min(values),
+    expected <- c(seasons = 2, mean = mean(values), median = stats::median(values), min = min(values),
                   max = max(values), q25 = unname(stats::quantile(values, 0.25)),
                   q75 = unname(stats::quantile(values, 0.75)))
     expect_equal(unlist(band[i, names(expected)]), expected,
@@ -111,7 +111,7 @@ test_that("the band of a real series runs through its week 53", {
   # Without a rule for week 53 the band would pinch there: no earlier season
   # has one.
   bare <- season_baseline(weekly, week, cases, dated_by, seasons = 2, week53 = "none")
-  expect_identical(bare$n[format(bare$week) == "2009-W53"], c(0L, 0L))
+  expect_identical(bare$seasons[format(bare$week) == "2009-W53"], c(0L, 0L))
 })
 
 test_that("season_baseline() refuses what it can't summarise", {

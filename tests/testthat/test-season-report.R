@@ -91,7 +91,7 @@ report_cases <- function() {
     report_case("the band of earlier seasons has every season at the W53 slot",
                 {
                   band <- season_baseline(completed(), week, cases, region, season = "2020/21", seasons = 1)
-                  band$n[format(band$week) == "2020-W53"]
+                  band$seasons[format(band$week) == "2020-W53"]
                 },
                 c(1L, 1L)),
     report_case("the last complete week of Thursday 17 December 2026",
