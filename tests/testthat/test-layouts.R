@@ -218,41 +218,43 @@ test_that("near misses are told how their writer most likely meant them, and eac
   # The text (elements apart at "|"; the first is the one that fails), the
   # kind, the layout asked for ("" for none), and what each reading the
   # message offers gives, in its order: the first day of a month
-  # ("YYYY-MM-DD"), or a week.
-  cases <- read.table(header = TRUE, colClasses = "character", text = '
-    text                   kind        asked       readings
-    "2020-w53"             iso         ""          "2020-W53"
-    "2020-53"              epi         ""          "2020-W53"
-    "2020 W53"             iso         ""          "2020-W53"
-    "202053"               iso         ""          "2020-W53"
-    "202403"               iso         ""          "2024-W03"
-    "2020/W53"             epi         ""          "2020-W53"
-    "+10000.01"            saturday    ""          "+10000-W01"
-    "2024-3|2024-13"       iso         ""          "2024-W03"
-    "03/2024"              iso         ""          "2024-W03"
-    "3/2024"               epi         ""          "2024-W03"
-    "53/2020"              iso         ""          "2020-W53"
-    "W53 2020"             iso         ""          "2020-W53"
-    "w7-2021"              wednesday   ""          "2021-W07"
-    "03.2024"              saturday    ""          "2024-W03"
-    "2024-03"              iso         ""          "2024-03-01 2024-W03"
-    "2024-3"               epi         ""          "2024-03-01 2024-W03"
-    "2024/12"              wednesday   ""          "2024-12-01 2024-W12"
-    "2024.01"              iso         ""          "2024-01-01 2024-W01"
-    "2024-03|2024-02|NA"   iso         ""          "2024-03-01 2024-W03"
-    "2024-03|2024/14"      iso         ""          "2024-03-01 2024-W03"
-    "2024-03|2024-14"      iso         ""          "2024-W03"
-    "2024-W3"              iso         ""          "2024-W03 2024-W03"
-    "2021W5"               iso         ""          "2021-W05 2021-W05"
-    "2021-W5"              wednesday   ""          "2021-W05 2021-W05"
-    "2021 w5"              epi         ""          "2021-W05 2021-W05"
-    "2024-03"              epi         "%G%V"      "2024-W03"
-    "2024-W3"              iso         "%G-W%V"    "2024-W03 2024-W03"
-    "2021W5"               saturday    "%GW%V"     "2021-W05 2021-W05"
-    "3/2024"               iso         "%V/%G"     "2024-W03"
-    "2021-02-03"           epi         "%G%V"      "2021-W05"
-    "2020W53"              iso         "%G-W%V"    "2020-W53"
-  ')
+  # ("YYYY-MM-DD"), or a week. One string per line: R 4.2's parser copies
+  # a string literal of a few thousand characters onto itself, which
+  # valgrind reports as an error of the memcheck run.
+  cases <- read.table(header = TRUE, colClasses = "character", text = c(
+    'text                   kind        asked       readings',
+    '"2020-w53"             iso         ""          "2020-W53"',
+    '"2020-53"              epi         ""          "2020-W53"',
+    '"2020 W53"             iso         ""          "2020-W53"',
+    '"202053"               iso         ""          "2020-W53"',
+    '"202403"               iso         ""          "2024-W03"',
+    '"2020/W53"             epi         ""          "2020-W53"',
+    '"+10000.01"            saturday    ""          "+10000-W01"',
+    '"2024-3|2024-13"       iso         ""          "2024-W03"',
+    '"03/2024"              iso         ""          "2024-W03"',
+    '"3/2024"               epi         ""          "2024-W03"',
+    '"53/2020"              iso         ""          "2020-W53"',
+    '"W53 2020"             iso         ""          "2020-W53"',
+    '"w7-2021"              wednesday   ""          "2021-W07"',
+    '"03.2024"              saturday    ""          "2024-W03"',
+    '"2024-03"              iso         ""          "2024-03-01 2024-W03"',
+    '"2024-3"               epi         ""          "2024-03-01 2024-W03"',
+    '"2024/12"              wednesday   ""          "2024-12-01 2024-W12"',
+    '"2024.01"              iso         ""          "2024-01-01 2024-W01"',
+    '"2024-03|2024-02|NA"   iso         ""          "2024-03-01 2024-W03"',
+    '"2024-03|2024/14"      iso         ""          "2024-03-01 2024-W03"',
+    '"2024-03|2024-14"      iso         ""          "2024-W03"',
+    '"2024-W3"              iso         ""          "2024-W03 2024-W03"',
+    '"2021W5"               iso         ""          "2021-W05 2021-W05"',
+    '"2021-W5"              wednesday   ""          "2021-W05 2021-W05"',
+    '"2021 w5"              epi         ""          "2021-W05 2021-W05"',
+    '"2024-03"              epi         "%G%V"      "2024-W03"',
+    '"2024-W3"              iso         "%G-W%V"    "2024-W03 2024-W03"',
+    '"2021W5"               saturday    "%GW%V"     "2021-W05 2021-W05"',
+    '"3/2024"               iso         "%V/%G"     "2024-W03"',
+    '"2021-02-03"           epi         "%G%V"      "2021-W05"',
+    '"2020W53"              iso         "%G-W%V"    "2020-W53"'
+  ))
   for (i in seq_len(nrow(cases))) {
     case <- cases[i, ]
     make <- layout_kinds[[case$kind]]
