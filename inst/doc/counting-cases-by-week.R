@@ -121,6 +121,47 @@ data.frame(week = w, start = week_start(w), end = week_end(w), year = week_year(
 as_isoweek(as_epiweek("2021-W01"))
 
 ## -----------------------------------------------------------------------------
+iso_weeks <- seq(make_isoweek(2024, 40), make_isoweek(2025, 20), by = 1)
+europe <- data.frame(week = iso_weeks,
+                     cases = round(400 * exp(-(seq_along(iso_weeks) - 15)^2 / 50)))
+europe_mmwr <- rebin_weeks(europe, week, cases, to = as_epiweek(NA), whole = TRUE)
+head(europe_mmwr)
+c(iso = sum(europe$cases), mmwr = sum(europe_mmwr$cases))
+
+## ----twosources, eval = has_tidyverse && has_ggplot2, fig.alt = "Line chart of weekly cases on one MMWR week axis from 2024-W40 to 2025-W20: a European series moved from ISO weeks, peaking at about 400 cases around the turn of the year, and a US series peaking at about 250 cases a few weeks later."----
+mmwr_weeks <- seq(make_epiweek(2024, 40), make_epiweek(2025, 20), by = 1)
+us <- data.frame(week = mmwr_weeks,
+                 cases = round(250 * exp(-(seq_along(mmwr_weeks) - 19)^2 / 40)))
+both <- rbind(
+  data.frame(europe_mmwr[europe_mmwr$days_covered == 7, c("week", "cases")],
+             source = "Europe (from ISO weeks)"),
+  data.frame(us, source = "United States (MMWR weeks)")
+)
+ggplot(both, aes(week, cases, colour = source)) +
+  geom_line() +
+  labs(x = "MMWR week", y = "Cases", colour = NULL)
+
+## -----------------------------------------------------------------------------
+hub <- data.frame(target_end_date = as.Date(c("2024-12-28", "2025-01-04", "2025-01-11")),
+                  value = c(1520, 1710, 1480))
+all(week_end(as_epiweek(hub$target_end_date)) == hub$target_end_date)
+hub$week <- as_epiweek(hub$target_end_date)
+hub
+
+## -----------------------------------------------------------------------------
+sheet <- data.frame(year = c(2024, 2024, 2025, 2025), weeknum = c(52, 53, 1, 2),
+                    cases = c(40, 12, 17, 51))
+sheet <- cbind(sheet, week_number_days(sheet$year, sheet$weeknum, "weeknum_sunday"))
+sheet
+rebin_weeks(sheet, c(first, last), cases, to = as_epiweek(NA))
+
+## -----------------------------------------------------------------------------
+reports <- data.frame(date = as.Date("2020-12-21") + seq(0, 27, by = 3))
+reports$week <- c("2020-52", "2020-52", "2020-52", "2020-53", "2020-53", "2021-01", "2021-01",
+                  "2021-02", "2021-02", "2021-02")
+week_convention(reports$date, label = reports$week)
+
+## -----------------------------------------------------------------------------
 path <- tempfile(fileext = ".csv")
 write.csv(counts, path, row.names = FALSE)
 back <- read.csv(path)
@@ -139,11 +180,12 @@ as_isoweek("2020-W53")
 try(as_isoweek("2021-W53"))
 as_isoweek("2020-W53") + 1
 
-## ----seasons, eval = has_tidyverse && has_ggplot2, fig.alt = "Line chart of weekly cases in the MMWR seasons 2019/20 and 2020/21 on an axis from W40 to W39. The 2020/21 line runs through the W53 slot between W52 and W01; the 2019/20 line stops at W52 and starts again at W01."----
+## ----seasons, eval = has_tidyverse && has_ggplot2, fig.alt = "Line chart of weekly cases in the MMWR seasons 2019/20 and 2020/21 on an axis from W40 to W39. The 2020/21 line runs through the W53 slot between W52 and W01; the 2019/20 line runs straight from W52 to W01 across it."----
 weeks <- seq(make_epiweek(2019, 40), make_epiweek(2021, 39), by = 1)
 flu <- data.frame(week = weeks,
                   cases = round(200 * exp(-(week_of_season(weeks) - 16)^2 / 30)))
-flu <- complete_season_weeks(flu[flu$cases > 0, ], week, to = make_epiweek(2021, 39))
+flu <- complete_season_weeks(flu[flu$cases > 0, ], week, fill = list(cases = 0),
+                             to = make_epiweek(2021, 39))
 ggplot(flu, aes(week, cases, colour = week_season(week))) +
   geom_line() +
   scale_x_week(season = 40) +
