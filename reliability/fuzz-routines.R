@@ -146,7 +146,8 @@ season_ref_week <- function(season, number, f, start, rule) {
     previous = week[short_53] <- first[short_53] + 51,
     "next" = NULL,
     missing = week[short_53] <- NA)
-  problem[ok & !is.na(week) & !reference$in_int32(week)] <- 3L
+  # A week the season lacks is named before a week beyond the range.
+  problem[problem == 0L & !is.na(week) & !reference$in_int32(week)] <- 3L
   list(week = week, problem = problem)
 }
 
