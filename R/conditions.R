@@ -20,6 +20,8 @@
 #   kivund_error_name_clash     a column of a data frame that a result would
 #                               keep beside one of the same name it makes
 #                               (`arg`, `name`; also _argument)
+#   kivund_error_no_convention  dates and week numbers that no week convention
+#                               fits (`unmatched`, `nearest`)
 #   kivund_error_operation      an operation weeks don't have (`op`)
 #   kivund_error_recycle        lengths that don't recycle (`lengths`)
 #   kivund_error_no_midnight    a week whose first day the zone asked for
