@@ -591,13 +591,19 @@ test_that("every PostgreSQL function refuses infinite dates alike", {
   }
 })
 
+# kivund's macros, created in a fresh DuckDB: each overload's name and
+# definition.
+duckdb_week_macros <- function(con) {
+  create_week_functions(con)
+  DBI::dbGetQuery(con, paste(
+    "SELECT function_name, macro_definition FROM duckdb_functions()",
+    "WHERE schema_name = 'main' AND function_type = 'macro' AND comment LIKE 'kivund%'"))
+}
+
 test_that("DuckDB's macros call built-ins through the system catalogue, whatever the caller's path", {
   con <- duckdb_connection()
   on.exit(disconnect(con))
-  create_week_functions(con)
-  macros <- DBI::dbGetQuery(con, paste(
-    "SELECT function_name, macro_definition FROM duckdb_functions()",
-    "WHERE schema_name = 'main' AND function_type = 'macro' AND comment LIKE 'kivund%'"))
+  macros <- duckdb_week_macros(con)
   calls <- unlist(regmatches(macros$macro_definition,
                              gregexpr("[A-Za-z_][A-Za-z_0-9.]*\\(", macros$macro_definition)))
   # CAST and COALESCE are DuckDB's syntax, not functions a macro replaces.
@@ -661,10 +667,7 @@ test_that("DuckDB reads a TIMESTAMP's date, and refuses a TIMESTAMPTZ without IC
 test_that("DuckDB's macros stay small to bind, nested in one another", {
   con <- duckdb_connection()
   on.exit(disconnect(con))
-  create_week_functions(con)
-  macros <- DBI::dbGetQuery(con, paste(
-    "SELECT function_name, macro_definition FROM duckdb_functions()",
-    "WHERE schema_name = 'main' AND function_type = 'macro' AND comment LIKE 'kivund%'"))
+  macros <- duckdb_week_macros(con)
   # Each rule is a few built-in calls on a week's fourth day: once, the
   # label alone was ten thousand characters, and a call nested in another
   # took seconds to bind.
