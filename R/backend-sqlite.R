@@ -35,7 +35,10 @@ sqlite_date <- function(column, numbers = "days") {
   paste0(
     sprintf("(CASE typeof(%s)", column),
     sprintf(" WHEN 'null' THEN NULL"),
-    sprintf(" WHEN 'text' THEN CASE WHEN date(julianday(%1$s)) = %1$s AND julianday(%2$s) IS NOT NULL AND %3$s",
+    # SQLite's date functions stop reading text at a NUL, which length()
+    # does too, and a blob's length doesn't: "2021-01-04\0junk" fails.
+    sprintf(paste(" WHEN 'text' THEN CASE WHEN date(julianday(%1$s)) = %1$s AND julianday(%2$s) IS NOT NULL",
+                  "AND length(CAST(%2$s AS BLOB)) = length(%2$s) AND %3$s"),
             text, column, in_range(sprintf("julianday(%s)", text))),
     sprintf(" THEN julianday(%s) ELSE %s END", text, fail("not a date within the dates SQLite holds")),
     sprintf(" WHEN 'blob' THEN json_extract('{}', 'kivund: a blob, not a date')"),
@@ -44,7 +47,10 @@ sqlite_date <- function(column, numbers = "days") {
   )
 }
 
-# SQLite has no date type: sqlite_date() reads the column's text or
+# Names are quoted in backticks: SQLite reads a double-quoted name that
+# names no column as a string, and would give every row the week of
+# "2021-01-04"; a backquoted one is always a name, and a missing column an
+# error. SQLite has no date type: sqlite_date() reads the column's text or
 # numbers as a Julian day number, or fails. The modifier 'weekday N' moves
 # a date forward to the next weekday N (0 Sunday .. 6 Saturday) unless it
 # is one already: to the week's last day, whence '-6 days' is its first,
@@ -52,7 +58,7 @@ sqlite_date <- function(column, numbers = "days") {
 # a minus sign before year 0's predecessors, as SQLite writes them.
 backend_sqlite <- list(
   classes = "SQLiteConnection",
-  quote = double_quotes,
+  quote = backticks,
   ops = list(
     date = function(column) sqlite_date(column),
     start = function(d, f) {

@@ -190,12 +190,20 @@ season_part_expression <- function(ops, s, what, season_start) {
                    year, number, season_start))
   }
   remainder <- function(x, k) sprintf("(%s - %d * %s)", x, k, ops$idiv(x, as.character(k)))
-  day <- sprintf("(%s - 1)", ops$day_of_year(ops$add_days(s, 3L)))
-  lead <- remainder(day, 7L)
-  last_year <- sprintf("(%s - 1)", year)
-  leap <- sprintf("(%s = 0 AND (%s <> 0 OR %s = 0))", remainder(last_year, 4L),
-                  remainder(last_year, 100L), remainder(last_year, 400L))
-  last_year_weeks <- sprintf("CASE WHEN %1$s = 6 OR (%1$s = 5 AND %2$s) THEN 53 ELSE 52 END", lead, leap)
+  last_year_weeks <- weeks_of_year_before(year, ops$day_of_year(ops$add_days(s, 3L)), remainder,
+                                          minus = function(x, k) sprintf("(%s - %d)", x, k))
   sprintf("(%1$s - %2$s + CASE WHEN %1$s < %2$s THEN %3$s + 1 ELSE 1 END)", number, season_start,
           last_year_weeks)
+}
+
+# The number of weeks, 52 or 53, of the week-year before the one whose
+# week has its fourth day on day `day` of the year `year` (SQL text), in
+# the dialect's integer remainder `remainder(x, k)` and subtraction
+# `minus(x, k)` of a whole number k: the rule above.
+weeks_of_year_before <- function(year, day, remainder, minus) {
+  lead <- remainder(minus(day, 1L), 7L)
+  last_year <- minus(year, 1L)
+  leap <- sprintf("(%s = 0 AND (%s <> 0 OR %s = 0))", remainder(last_year, 4L),
+                  remainder(last_year, 100L), remainder(last_year, 400L))
+  sprintf("CASE WHEN %1$s = 6 OR (%1$s = 5 AND %2$s) THEN 53 ELSE 52 END", lead, leap)
 }

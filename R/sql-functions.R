@@ -81,9 +81,16 @@
 #'   servers, each function pins `SET search_path = pg_catalog, pg_temp`
 #'   instead, which stops the planner inlining it: there, weekly counts
 #'   of millions of rows take 10 to 70 times longer.
-#' * **DuckDB**: macros, which take dates, `TIMESTAMP`s (the week of their
-#'   date) and `TIMESTAMPTZ`s (their date in the session's `TimeZone`); a
-#'   wrong `firstday` calls DuckDB's `error()`.
+#' * **DuckDB** (1.3 or later): macros, which take dates and `TIMESTAMP`s
+#'   (the week of their date); a wrong `firstday` calls DuckDB's `error()`.
+#'   A `TIMESTAMPTZ` needs DuckDB's ICU extension, which reads it in the
+#'   session's `TimeZone`; without ICU, DuckDB refuses it ("Unimplemented
+#'   type for cast"): cast it first, `week_label(CAST(t AS TIMESTAMP))` for
+#'   its date in UTC. Each macro reads a week's fourth day through DuckDB's
+#'   own `year()`, `dayofyear()` and `strftime()`, calls built-ins by name
+#'   in the system catalogue (operators included) and kivund's helpers by
+#'   database and schema, so that no macro of a caller's, temporary or in
+#'   another database, takes their place.
 #' * **MariaDB and MySQL** (RMariaDB): stored functions (`DETERMINISTIC`, `NO
 #'   SQL`, `SQL SECURITY INVOKER`) on `DATE` parameters, to which `DATETIME` and `TIMESTAMP` values
 #'   convert as their date (in the session's `time_zone` for `TIMESTAMP`).
@@ -105,7 +112,10 @@
 #'
 #' Helpers named `kivund_*` are created beside the functions:
 #' `kivund_firstday()` and `kivund_season_start()`, which read `firstday`
-#' and `start`, in every engine, and in PostgreSQL `kivund_firstday_error()`,
+#' and `start`, in every engine; in DuckDB the parts of a week's fourth
+#' day (`kivund_fourth_day()`, `kivund_week_number()`, `kivund_label()`,
+#' `kivund_far_label()`, `kivund_season_year()`, `kivund_season_week()`,
+#' `kivund_weeks_before()`); and in PostgreSQL `kivund_firstday_error()`,
 #' `kivund_season_start_error()`, `kivund_far_year()`,
 #' `kivund_far_number()` and `kivund_far_label()`, PL/pgSQL functions for
 #' the weeks outside the years 1 to 9999 (or, for years and numbers, past

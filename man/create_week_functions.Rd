@@ -112,9 +112,16 @@ a caller's \code{search_path} puts first can take its place. On older
 servers, each function pins \verb{SET search_path = pg_catalog, pg_temp}
 instead, which stops the planner inlining it: there, weekly counts
 of millions of rows take 10 to 70 times longer.
-\item \strong{DuckDB}: macros, which take dates, \code{TIMESTAMP}s (the week of their
-date) and \code{TIMESTAMPTZ}s (their date in the session's \code{TimeZone}); a
-wrong \code{firstday} calls DuckDB's \code{error()}.
+\item \strong{DuckDB} (1.3 or later): macros, which take dates and \code{TIMESTAMP}s
+(the week of their date); a wrong \code{firstday} calls DuckDB's \code{error()}.
+A \code{TIMESTAMPTZ} needs DuckDB's ICU extension, which reads it in the
+session's \code{TimeZone}; without ICU, DuckDB refuses it ("Unimplemented
+type for cast"): cast it first, \verb{week_label(CAST(t AS TIMESTAMP))} for
+its date in UTC. Each macro reads a week's fourth day through DuckDB's
+own \code{year()}, \code{dayofyear()} and \code{strftime()}, calls built-ins by name
+in the system catalogue (operators included) and kivund's helpers by
+database and schema, so that no macro of a caller's, temporary or in
+another database, takes their place.
 \item \strong{MariaDB and MySQL} (RMariaDB): stored functions (\code{DETERMINISTIC}, \verb{NO SQL}, \verb{SQL SECURITY INVOKER}) on \code{DATE} parameters, to which \code{DATETIME} and \code{TIMESTAMP} values
 convert as their date (in the session's \code{time_zone} for \code{TIMESTAMP}).
 Stored functions have one signature each, so \code{week_label()} and its
@@ -136,7 +143,10 @@ are sent as a warning and returns the rows before it. Use RMariaDB.
 
 Helpers named \verb{kivund_*} are created beside the functions:
 \code{kivund_firstday()} and \code{kivund_season_start()}, which read \code{firstday}
-and \code{start}, in every engine, and in PostgreSQL \code{kivund_firstday_error()},
+and \code{start}, in every engine; in DuckDB the parts of a week's fourth
+day (\code{kivund_fourth_day()}, \code{kivund_week_number()}, \code{kivund_label()},
+\code{kivund_far_label()}, \code{kivund_season_year()}, \code{kivund_season_week()},
+\code{kivund_weeks_before()}); and in PostgreSQL \code{kivund_firstday_error()},
 \code{kivund_season_start_error()}, \code{kivund_far_year()},
 \code{kivund_far_number()} and \code{kivund_far_label()}, PL/pgSQL functions for
 the weeks outside the years 1 to 9999 (or, for years and numbers, past

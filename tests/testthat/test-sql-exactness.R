@@ -227,6 +227,8 @@ test_that("SQLite refuses values that are no date, with an error of the query", 
     # the spaces, take the text for a modifier or ignore the rest.
     "'2021-02-30'", "'2021-13-01'", "'18628'", "'2459216.5'", "' 2021-01-01'", "'now'",
     "'04/01/2021'", "'2021-01-01 junk'", "'2021-1-4'", "''", "x'07e5'",
+    # SQLite's date functions stop at a NUL.
+    "'2021-01-04' || char(0) || 'junk'", "'2021-01-04 10:00' || char(0)",
     # Numbers of days beyond SQLite's dates, or whose weeks leave them:
     # a POSIXct's seconds read as days, say.
     "1609459200", "2932890", "-2440590", "9e999",
@@ -241,6 +243,13 @@ test_that("SQLite refuses values that are no date, with an error of the query", 
       expect_error(DBI::dbGetQuery(con, paste("SELECT", sql, "FROM kivund_odd")), "kivund: ",
                    info = paste(value, what))
     }
+  }
+  # A column that doesn't exist is an error, never the text of its name.
+  DBI::dbExecute(con, "DELETE FROM kivund_odd")
+  DBI::dbExecute(con, "INSERT INTO kivund_odd VALUES ('2021-01-06')")
+  for (what in c("start", "label")) {
+    expect_error(DBI::dbGetQuery(con, paste("SELECT", week_sql("2021-01-04", con = con, what = what),
+                                            "FROM kivund_odd")), "no such column")
   }
   # Seconds, read as seconds, are read; numbers = "seconds" is for SQLite only.
   DBI::dbExecute(con, "DELETE FROM kivund_odd")

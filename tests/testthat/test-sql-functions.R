@@ -591,31 +591,86 @@ test_that("every PostgreSQL function refuses infinite dates alike", {
   }
 })
 
+# kivund's macros, created in a fresh DuckDB: each overload's name and
+# definition.
+duckdb_week_macros <- function(con) {
+  create_week_functions(con)
+  DBI::dbGetQuery(con, paste(
+    "SELECT function_name, macro_definition FROM duckdb_functions()",
+    "WHERE schema_name = 'main' AND function_type = 'macro' AND comment LIKE 'kivund%'"))
+}
+
 test_that("DuckDB's macros call built-ins through the system catalogue, whatever the caller's path", {
   con <- duckdb_connection()
   on.exit(disconnect(con))
-  create_week_functions(con)
-  macros <- DBI::dbGetQuery(con, paste(
-    "SELECT function_name, macro_definition FROM duckdb_functions()",
-    "WHERE schema_name = 'main' AND function_type = 'macro' AND comment LIKE 'kivund%'"))
+  macros <- duckdb_week_macros(con)
   calls <- unlist(regmatches(macros$macro_definition,
                              gregexpr("[A-Za-z_][A-Za-z_0-9.]*\\(", macros$macro_definition)))
-  bare <- setdiff(unique(sub("\\($", "", calls[!grepl(".", calls, fixed = TRUE)])), c("CAST", "cast"))
+  # CAST and COALESCE are DuckDB's syntax, not functions a macro replaces.
+  bare <- setdiff(unique(toupper(sub("\\($", "", calls[!grepl(".", calls, fixed = TRUE)]))),
+                  c("CAST", "COALESCE"))
   expect_identical(bare, character())
-  # Someone else's functions of the built-ins' names, and of kivund's
-  # helper, first on the caller's path, change nothing.
+  # No operator but comparisons: DuckDB's arithmetic, `||` and `[...]` are
+  # functions of the operator's name.
+  code <- gsub("'[^']*'", "''", macros$macro_definition)
+  expect_no_match(code, "[-+*/%|[]")
+  catalog <- DBI::dbGetQuery(con, "SELECT current_database() AS c")$c
+  query <- gsub("kivund.", sprintf("\"%s\".main.", catalog), paste(
+    "SELECT kivund.week_label(DATE '2021-01-04') AS label, kivund.week_year(DATE '2021-01-04') AS year,",
+    "kivund.week_number(DATE '2021-01-04') AS number, kivund.week_label(DATE '2021-01-06', 'wed') AS wed,",
+    "kivund.as_yearweek(DATE '2021-01-01', 'wed') AS start, kivund.week_end(DATE '2021-01-04') AS week_end,",
+    "kivund.week_of_season(DATE '2026-12-28', 40) AS season_week,",
+    "kivund.week_season_year(DATE '2026-12-28', '40') AS season,",
+    "kivund.week_label(DATE '2026-12-28', 1) AS label_53"), fixed = TRUE)
+  want <- DBI::dbGetQuery(con, query)
+  expect_identical(c(want$label, want$wed, want$label_53), c("2021-W01", "2021-W02", "2026-W53"))
+  expect_equal(as.integer(c(want$year, want$number, want$season_week, want$season)),
+               c(2021L, 1L, 14L, 2026L))
+  expect_equal(as.Date(want$start), week_start(as_yearweek(as.Date("2021-01-01"), "wed")))
+  helpers <- unique(macros$function_name)
+  # Someone else's functions of the built-ins' names, and of kivund's, first
+  # on the caller's path; temporary macros of the same names, searched
+  # first; macros named like the operators, in the database itself; and
+  # another database, attached and made the default, holding all of them:
+  # nothing changes.
   DBI::dbExecute(con, "CREATE SCHEMA intruder")
-  for (name in c("year", "dayofyear", "lpad", "lower", "left", "length", "abs", "greatest",
-                 "kivund_firstday")) {
-    DBI::dbExecute(con, sprintf("CREATE MACRO intruder.%s(a) AS 1900", name))
+  for (name in c(duckdb_system_functions, helpers)) {
+    DBI::dbExecute(con, sprintf("CREATE MACRO intruder.\"%s\"(a) AS 5, (a, b) AS 5", name))
+    DBI::dbExecute(con, sprintf("CREATE TEMP MACRO \"%s\"(a) AS 5, (a, b) AS 5", name))
+  }
+  for (operator in c("+", "-", "*", "/", "//", "%", "||", "list_value", "coalesce")) {
+    DBI::dbExecute(con, sprintf("CREATE MACRO \"%s\"(a) AS 5, (a, b) AS 5", operator))
   }
   DBI::dbExecute(con, "SET search_path = 'intruder,main'")
-  got <- DBI::dbGetQuery(con, paste(
-    "SELECT main.week_label(DATE '2021-01-04') AS label, main.week_year(DATE '2021-01-04') AS year,",
-    "main.week_number(DATE '2021-01-04') AS number,",
-    "main.as_yearweek(DATE '2021-01-01', 'wed') AS start"))
-  expect_identical(got$label, "2021-W01")
-  expect_equal(as.integer(got$year), 2021L)
-  expect_equal(as.integer(got$number), 1L)
-  expect_equal(as.Date(got$start), week_start(as_yearweek(as.Date("2021-01-01"), "wed")))
+  expect_identical(DBI::dbGetQuery(con, query), want)
+  DBI::dbExecute(con, "ATTACH ':memory:' AS other")
+  for (name in helpers) DBI::dbExecute(con, sprintf("CREATE MACRO other.main.%s(a) AS 5, (a, b) AS 5", name))
+  DBI::dbExecute(con, "USE other")
+  expect_identical(DBI::dbGetQuery(con, query), want)
+})
+
+test_that("DuckDB reads a TIMESTAMP's date, and refuses a TIMESTAMPTZ without ICU", {
+  con <- duckdb_connection()
+  on.exit(disconnect(con))
+  create_week_functions(con)
+  got <- select_row(con, l = "week_label(TIMESTAMP '2021-01-03 23:00', 'mon')",
+                    w = "as_epiweek(TIMESTAMP '2021-01-03 23:00')")
+  expect_identical(got$l, "2020-W53")
+  expect_equal(as.Date(got$w), as.Date("2021-01-03"))
+  icu <- DBI::dbGetQuery(con, "SELECT count(*) AS n FROM duckdb_extensions() WHERE extension_name = 'icu' AND loaded")$n
+  skip_if(icu > 0, "DuckDB's ICU extension is loaded")
+  # An error, never the week of some other day.
+  expect_false(is.null(query_error(con, "SELECT week_label(TIMESTAMPTZ '2021-01-03 23:00:00+00', 1) AS l")))
+  expect_false(is.null(query_error(con, "SELECT as_isoweek(TIMESTAMPTZ '2021-01-03 23:00:00+00') AS w")))
+})
+
+test_that("DuckDB's macros stay small to bind", {
+  con <- duckdb_connection()
+  on.exit(disconnect(con))
+  macros <- duckdb_week_macros(con)
+  # Each rule is a few built-in calls on a week's fourth day: once, the
+  # label alone was ten thousand characters, and a call nested in another
+  # took seconds to bind.
+  expect_true(all(nchar(macros$macro_definition) < 1000), info = paste(
+    macros$function_name[nchar(macros$macro_definition) >= 1000], collapse = ", "))
 })

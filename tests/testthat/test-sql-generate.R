@@ -24,7 +24,7 @@ hostile_names <- c('on"set', "on`set", "on]set", "on[set", "on'set", "a; DROP TA
 # and closing characters, and how a closing character (or a backslash)
 # is escaped inside.
 identifier_rules <- list(
-  postgres = c('"', '"', "double"), duckdb = c('"', '"', "double"), sqlite = c('"', '"', "double"),
+  postgres = c('"', '"', "double"), duckdb = c('"', '"', "double"), sqlite = c("`", "`", "double"),
   standard = c('"', '"', "double"), snowflake = c('"', '"', "double"),
   mysql = c("`", "`", "double"), spark = c("`", "`", "double"), mssql = c("[", "]", "double"),
   bigquery = c("`", "`", "backslash")
