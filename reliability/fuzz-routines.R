@@ -972,8 +972,9 @@ fuzz_routines <- list(
         wrong <- sample(names(args), 1)
         # Never a span of more cells than a few: the routine allocates a
         # byte for each before it looks at the rows.
-        args[wrong] <- list(sample(list(NULL, 1, NA_integer_, c(1L, 2L), "1",
-                                        if (wrong == "last") args$first - 1L else -1L), 1)[[1]])
+        below <- switch(wrong, first = suppressWarnings(args$last + 1L),
+                        last = suppressWarnings(args$first - 1L), -1L)
+        args[wrong] <- list(sample(list(NULL, 1, NA_integer_, c(1L, 2L), "1", below), 1)[[1]])
       }
       args
     },
