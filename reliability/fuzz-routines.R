@@ -366,7 +366,9 @@ random_band <- function(n) {
 # other days' weights, day by day: the double arithmetic the rules name,
 # step for step, so shares and totals are compared exactly, and so are the
 # whole counts that the largest remainder (of remainders equal to 1e-9,
-# the earlier week's first) makes of them.
+# the earlier week's first) makes of them. (That holds where neither R nor
+# the compiler fuses a multiply and an add, as on x86-64's defaults; a
+# fused build would want a tolerance for whole = FALSE.)
 
 rebin_messages <- list(
   wrong_type = "INTERNAL ERROR: rebin_counts called with arguments of the wrong type.",
