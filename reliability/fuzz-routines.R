@@ -34,7 +34,21 @@ messages <- list(
   covered_unrecycled = "INTERNAL ERROR: week_days_covered called with unrecycled bounds.",
   no_columns = "INTERNAL ERROR: group_ids called without a list of columns.",
   uncomparable = "INTERNAL ERROR: group_ids called with a column it can't compare.",
-  unequal_columns = "INTERNAL ERROR: group_ids called with columns of unequal lengths."
+  unequal_columns = "INTERNAL ERROR: group_ids called with columns of unequal lengths.",
+  no_numbering = "INTERNAL ERROR: days_of_week_numbers called without a numbering.",
+  unrecycled_numbers = "INTERNAL ERROR: days_of_week_numbers called with unrecycled arguments.",
+  no_conventions = "INTERNAL ERROR: week conventions passed without their table.",
+  unknown_convention = "INTERNAL ERROR: a week convention with an unknown numbering or weekday.",
+  dates_not_numbers = "INTERNAL ERROR: dates passed neither as integers nor as doubles.",
+  unequal_conventions = "INTERNAL ERROR: count_week_conventions called with unequal lengths.",
+  not_text = "INTERNAL ERROR: read_week_numbers called on something other than text.",
+  malformed_series = "INTERNAL ERROR: missing_series_weeks called with malformed arguments.",
+  no_span = "INTERNAL ERROR: missing_series_weeks called without a span.",
+  too_many_cells = "INTERNAL ERROR: missing_series_weeks called with too many cells.",
+  series_range = "INTERNAL ERROR: missing_series_weeks given a series out of range.",
+  malformed_rows = "INTERNAL ERROR: row_summaries called with malformed arguments.",
+  wrong_size = "INTERNAL ERROR: row_summaries given a matrix of the wrong size.",
+  probability = "INTERNAL ERROR: row_summaries given a probability outside 0 to 1."
 )
 
 # --- the core conversions ---------------------------------------------------
@@ -234,6 +248,451 @@ group_ids_ref <- function(columns) {
   list(code = match(key, unique(key)), rows = which(!duplicated(key)))
 }
 
+# --- week numbers written by other software -----------------------------------
+# Day numbers count from 1970-01-01, a Thursday; weekday 1 is Monday, 7
+# Sunday. Three numberings of the weeks that start on weekday f:
+# 0, whole weeks: week 1 is the one whose fourth day is on or after 1 January
+#   (it starts from 29 December on), and the year's weeks run to the week
+#   before the next year's week 1;
+# 1, Excel's WEEKNUM(): week 1 holds 1 January, each week cut to the
+#   calendar year;
+# 2, strftime's %U / %W: week 1 starts on the year's first weekday f, the
+#   days before it are week 0, each week cut at 31 December.
+
+ref_weekday <- function(day) (day + 3) %% 7 + 1
+# The first day on or after `day` that is weekday f.
+ref_next_weekday <- function(day, f) day + (f - ref_weekday(day)) %% 7
+
+# list(first, last) day of week `number` of `year` (doubles; NA where the
+# numbering has no such week), any magnitude.
+ref_number_days <- function(system, year, number, f) {
+  jan1 <- reference$ref_new_year(year)
+  dec31 <- reference$ref_new_year(year + 1) - 1
+  if (system == 0L) {
+    week1 <- ref_next_weekday(jan1 - 3, f)
+    weeks <- (ref_next_weekday(dec31 + 1 - 3, f) - week1) / 7
+    first <- week1 + 7 * (number - 1)
+    last <- first + 6
+    ok <- number >= 1 & number <= weeks
+  } else if (system == 1L) {
+    holding_jan1 <- jan1 - (ref_weekday(jan1) - f) %% 7
+    first <- pmax(holding_jan1 + 7 * (number - 1), jan1)
+    last <- pmin(holding_jan1 + 7 * (number - 1) + 6, dec31)
+    ok <- number >= 1 & first <= last
+  } else {
+    week1 <- ref_next_weekday(jan1, f)
+    first <- ifelse(number == 0, jan1, week1 + 7 * (number - 1))
+    last <- ifelse(number == 0, week1 - 1, pmin(week1 + 7 * (number - 1) + 6, dec31))
+    ok <- number >= 0 & first <= last
+  }
+  list(first = ifelse(ok, first, NA), last = ifelse(ok, last, NA))
+}
+
+# Years and week numbers, recycled to n, as the routines read them: years
+# beyond year_limit and week numbers beyond 1000 are no week of any
+# numbering (`in_range` FALSE); a fraction or an infinity in either is
+# problem 4, the year's first.
+ref_year_numbers <- function(year, number, n) {
+  years <- read_whole(year, n, year_limit)
+  numbers <- read_whole(number, n, 1000)
+  problem <- ifelse(years$problem == 4L, 4L, ifelse(numbers$problem == 4L, 4L, 0L))
+  list(year = years$value, number = numbers$value, problem = problem,
+       known = !years$missing & !numbers$missing,
+       in_range = years$problem != 3L & numbers$problem != 3L)
+}
+
+# A checked result that stops at the first nonzero problem.
+checked_value <- function(value, problem) {
+  bad <- which(problem != 0L)
+  if (length(bad)) {
+    return(returns(list(value = NULL, position = as.double(bad[[1]]),
+                        problem = as.integer(problem[[bad[[1]]]]))))
+  }
+  returns(list(value = value, position = 0, problem = 0L))
+}
+
+# Week numbers as the R layer passes them, mostly: years near today, at
+# the ends of the Date range and beyond; week numbers around 0 to 54.
+draw_years <- function(n) {
+  random_whole_numbers(n, c(1800:2200, 5881578:5881583, -5877643:-5877638, 0, -1, 9999, 10000))
+}
+draw_numbers <- function(n) random_whole_numbers(n, c(-1:55, 0:2, 52:54))
+draw_numbering <- function() mostly(function() sample(0:2, 1), c(bad_scalars, list(-1L, 3L)))
+
+# A label of the forms the reader takes, or near them.
+random_label <- function() {
+  year <- sprintf("%04d", sample(c(0:30, 1990:2030, 9990:9999), 1))
+  week <- sample(c(sprintf("%02d", sample(0:99, 1)), as.character(sample(0:9, 1)), "", "123"), 1)
+  pieces <- c(sample(c("", " ", "  "), 1, prob = c(8, 1, 1)), year,
+              sample(c("", "-", "/", " ", "W", "w", "-W", " w", "/W", "--", "W-", "\t"), 1), week,
+              sample(c("", " ", "  ", "x", "\n", "1", "\u00e9"), 1, prob = c(10, 1, 1, 1, 1, 1, 1)))
+  label <- paste(pieces, collapse = "")
+  if (runif(1) < 0.05) label <- substr(label, 1, sample(0:nchar(label), 1))
+  label
+}
+
+# Labels: mostly ones that read, so that the reader goes past the first.
+random_labels <- function(n) {
+  labels <- vapply(seq_len(n), function(i) random_label(), "")
+  good <- runif(n) < runif(1, 0.5, 1)
+  labels[good] <- sprintf("%04d%s%02d", sample(1990:2030, sum(good), TRUE),
+                          sample(c("-W", "W", "-", "/", " ", ""), sum(good), TRUE),
+                          sample(1:53, sum(good), TRUE))
+  labels[runif(n) < 0.05] <- NA
+  labels
+}
+
+# --- the season tables ---------------------------------------------------------
+
+# Rows of `values` summarised as the routine describes: NA and NaN left
+# out, then n, mean, median, min, max and type-7 quantiles.
+ref_row_summaries <- function(values, rows, probs) {
+  width <- if (rows == 0) 0L else length(values) %/% rows
+  m <- matrix(values, nrow = rows, ncol = width)
+  out <- matrix(NA_real_, nrow = rows, ncol = 5L + length(probs))
+  for (i in seq_len(rows)) {
+    x <- m[i, ]
+    x <- x[!is.nan(x) & !is.na(x)]
+    out[i, 1L] <- length(x)
+    if (!length(x)) next
+    out[i, 2L] <- mean(x)
+    out[i, 3:5] <- c(stats::quantile(x, 0.5, names = FALSE), min(x), max(x))
+    out[i, 5L + seq_along(probs)] <- stats::quantile(x, probs, names = FALSE)
+  }
+  out
+}
+
+# The routine sums each row in column order and interpolates quantiles as
+# v[j] + h * (v[j + 1] - v[j]); mean() sums in extended precision and
+# quantile() takes (1 - h) * v[j] + h * v[j + 1]. Each rounds a few times
+# within the row's magnitude, so the two agree within 1e-12 of the largest
+# value of the row, not to the bit; counts, minima, maxima, missing and
+# infinite cells agree exactly.
+same_summaries <- function(values, rows) {
+  scale <- if (rows == 0) numeric() else {
+    m <- abs(matrix(values, nrow = rows))
+    m[!is.finite(m)] <- 0
+    if (ncol(m)) apply(m, 1L, max) else numeric(rows)
+  }
+  function(got, want) {
+    if (!is.double(got) || !identical(dim(got), dim(want))) return(FALSE)
+    if (!identical(is.na(got), is.na(want)) || !identical(is.nan(got), is.nan(want))) return(FALSE)
+    if (!identical(got[, c(1L, 4L, 5L)], want[, c(1L, 4L, 5L)])) return(FALSE)
+    finite <- is.finite(want)
+    if (!identical(finite, is.finite(got)) || !identical(got[!finite], want[!finite])) return(FALSE)
+    tolerance <- 1e-12 * matrix(scale, nrow = nrow(want), ncol = ncol(want))
+    all(abs(got - want)[finite] <= tolerance[finite])
+  }
+}
+
+# Values of earlier seasons as season_baseline() passes them: counts, with
+# gaps, and now and then infinities and NaN.
+random_band <- function(n) {
+  v <- switch(sample(3, 1), as.double(sample(0:50, n, TRUE)), runif(n, -1e6, 1e6),
+              as.double(sample(c(0, 1, 2), n, TRUE)))
+  v[runif(n) < runif(1, 0, 0.4)] <- NA
+  odd <- runif(n) < 0.03
+  v[odd] <- sample(c(Inf, -Inf, NaN, 1e300, -1e300, 5e-324), sum(odd), TRUE)
+  v
+}
+
+# --- counts moved between kinds of week ------------------------------------------
+# Each row's count is spread over the days of its period (a week of the
+# source grid, or a run of days): a target week gets count * w(shared days)
+# / w(all the period's days), where w is the days' number, or the sum of
+# their weekdays' weights in the profile (an even spread when those are
+# all 0). A group's cells are the target weeks its periods touch, in order,
+# then one cell (week NA) for the counts of its missing periods.
+#
+# The reference adds the shares of a cell in the order the routine reads
+# the rows (`order`, or as they are), and weighs a span as its whole weeks
+# times the week's weight (its seven weights added Monday first) plus its
+# other days' weights, day by day: the double arithmetic the rules name,
+# step for step, so shares and totals are compared exactly, and so are the
+# whole counts that the largest remainder (of remainders equal to 1e-9,
+# the earlier week's first) makes of them. (That holds where neither R nor
+# the compiler fuses a multiply and an add, as on x86-64's defaults; a
+# fused build would want a tolerance for whole = FALSE.)
+
+rebin_messages <- list(
+  wrong_type = "INTERNAL ERROR: rebin_counts called with arguments of the wrong type.",
+  weekday = "INTERNAL ERROR: rebin_counts called with an unknown weekday.",
+  unequal = "INTERNAL ERROR: rebin_counts called with columns of unequal lengths.",
+  profile = "INTERNAL ERROR: rebin_counts called with a profile of other than 7 weights.",
+  groups = "INTERNAL ERROR: rebin_counts called with group codes out of range.",
+  weight = "INTERNAL ERROR: rebin_counts called with a weight that is not a number >= 0.",
+  weeks = "INTERNAL ERROR: rebin_counts given weeks that are not integers.",
+  first = "INTERNAL ERROR: rebin_counts given first days that are not numbers.",
+  last = "INTERNAL ERROR: rebin_counts given last days that are not numbers.",
+  counts = "INTERNAL ERROR: rebin_counts given counts that are not numbers.",
+  order = "INTERNAL ERROR: rebin_counts given an order that is not numbers.",
+  unordered = "INTERNAL ERROR: rebin_counts given an order the rows are not in."
+)
+
+# Left to right from 0, as a running sum.
+running_sum <- function(v) Reduce(`+`, v, 0)
+
+# The weight of days a..b (a <= b, vectors).
+ref_span_weight <- function(a, b, profile, week_total) {
+  days <- b - a + 1
+  if (is.null(profile)) return(days)
+  weeks <- floor(days / 7)
+  weight <- weeks * week_total
+  for (k in 0:5) {
+    more <- days - 7 * weeks > k
+    weight[more] <- weight[more] + profile[ref_weekday(a[more] + 7 * weeks[more] + k)]
+  }
+  weight
+}
+
+ref_nearest_whole <- function(v) ifelse(abs(v) < 2^52, floor(v + 0.5), v)
+
+# Whole numbers for a group's cells that keep `total`.
+ref_round_keeping <- function(v, total) {
+  known <- !is.na(v)
+  x <- v[known]
+  whole <- ref_nearest_whole(x)
+  x <- ifelse(abs(x - whole) <= 1e-9 * pmax(1, abs(x)), whole, x)
+  key <- ref_nearest_whole((x - floor(x)) * 1e9)
+  units <- min(max(total - sum(floor(x)), 0), length(x))
+  extra <- trunc(units)
+  # The `extra` largest remainders, the earlier week first among equal ones.
+  up <- order(-key, seq_along(key))[seq_len(extra)]
+  x <- floor(x)
+  x[up] <- x[up] + 1
+  v[known] <- x
+  v
+}
+
+# Why each row can't be moved (0: it can), as the routine reads it.
+ref_rebin_rows <- function(from, to, source_firstday, count, whole, target_firstday) {
+  if (source_firstday != 0L) {
+    w <- as.double(from)
+    known <- !is.na(w)
+    a <- 7 * w + source_firstday - 4
+    why <- integer(length(w))
+  } else {
+    read_days <- function(v) {
+      v <- as.double(v)
+      day <- floor(v)
+      known <- is.finite(v)
+      list(day = day, known = known,
+           why = ifelse(is.infinite(v) | (known & !(abs(day) < 1.5e10)), 5L, 0L))
+    }
+    first <- read_days(from)
+    last <- read_days(to)
+    why <- ifelse(first$why != 0L, first$why, last$why)
+    why[why == 0L & first$known != last$known] <- 2L
+    known <- first$known & last$known
+    why[why == 0L & known & first$day > last$day] <- 1L
+    a <- first$day
+  }
+  b <- if (source_firstday != 0L) a + 6 else floor(as.double(to))
+  # A week at an end of the range whose days reach a target week beyond it.
+  shift <- target_firstday - 4
+  beyond <- known & why == 0L & (floor((a - shift) / 7) < -2147483647 | floor((b - shift) / 7) > 2147483647)
+  why[beyond] <- 5L
+  v <- as.double(count)
+  v[is.na(v)] <- NA_real_
+  count_why <- ifelse(is.infinite(v), 3L, ifelse(whole & !is.na(v) & v != trunc(v), 4L, 0L))
+  why[why == 0L] <- count_why[why == 0L]
+  list(a = a, b = b, known = known, count = v, why = why)
+}
+
+# Whether the rows, read in `visit` order, come by group, then first day,
+# each group's missing periods last.
+ref_rows_in_order <- function(group, known, a, visit) {
+  g <- group[visit]
+  if (is.unsorted(g)) return(FALSE)
+  for (run in split(visit, g)) {
+    k <- known[run]
+    if (any(k[-1L] & !k[-length(k)])) return(FALSE)
+    if (is.unsorted(a[run][k])) return(FALSE)
+  }
+  TRUE
+}
+
+ref_rebin <- function(group, group_count, rows, profile, target_firstday, whole, order, integer_counts) {
+  n <- length(group)
+  visit <- if (is.null(order)) seq_len(n) else as.integer(order)
+  shift <- target_firstday - 4
+  week_of <- function(day) floor((day - shift) / 7)
+  in_order <- ref_rows_in_order(group, rows$known, rows$a, visit)
+  if (!in_order) {
+    if (!is.null(order)) return(fails_with(rebin_messages$unordered))
+    k <- rows$known
+    span <- 0
+    for (g in unique(group[k])) {
+      span <- span + max(week_of(rows$b[k & group == g])) - min(week_of(rows$a[k & group == g])) + 1
+    }
+    if (span > 2 * n + 4096) {
+      return(returns(list(value = NULL, sorted = FALSE, position = 0, problem = 0L)))
+    }
+  }
+  week_total <- if (is.null(profile)) 7 else running_sum(profile)
+  # Each known row's shares, week by week, in the order the rows are read.
+  placed <- visit[rows$known[visit]]
+  a <- rows$a[placed]
+  b <- rows$b[placed]
+  weeks <- week_of(b) - week_of(a) + 1
+  pair <- rep(seq_along(placed), weeks)
+  week <- week_of(a)[pair] + sequence(weeks) - 1
+  start <- 7 * week + shift
+  s <- pmax(a[pair], start)
+  e <- pmin(b[pair], start + 6)
+  total <- ref_span_weight(a, b, profile, week_total)
+  even <- !(total > 0)
+  total[even] <- (b - a + 1)[even]
+  part <- ref_span_weight(s, e, profile, week_total)
+  if (any(even[pair])) part[even[pair]] <- (e - s + 1)[even[pair]]
+  share <- rows$count[placed][pair] * part / total[pair]
+  bits <- 2^(e - start + 1) - 2^(s - start)
+  cell_group <- group[placed][pair]
+  cell_key <- cell_group * 2^34 + (week + 2^33)
+  keys <- sort(unique(cell_key))
+  cell <- match(cell_key, keys)
+  cells <- data.frame(group = (keys - (keys %% 2^34)) / 2^34, week = keys %% 2^34 - 2^33)
+  shares <- split(share, cell)
+  cells$n <- unname(vapply(shares, function(v) if (anyNA(v)) NA_real_ else running_sum(v), 0))
+  cells$days <- unname(vapply(split(bits, cell), function(v) {
+    sum(as.logical(intToBits(Reduce(bitwOr, as.integer(v)))))
+  }, 0))
+  if (!nrow(cells)) cells <- data.frame(group = numeric(), week = numeric(), n = numeric(), days = numeric())
+  # Per group: whole counts keep its total; then the cell of its missing
+  # periods.
+  out <- cells[0, ]
+  for (g in seq_len(group_count)) {
+    mine <- cells[cells$group == g, , drop = FALSE]
+    read <- visit[group[visit] == g]
+    placed_counts <- rows$count[read][rows$known[read]]
+    if (whole && nrow(mine)) {
+      total_g <- if (anyNA(placed_counts)) round(sum(mine$n[!is.na(mine$n)])) else
+        running_sum(placed_counts)
+      mine$n <- ref_round_keeping(mine$n, total_g)
+    }
+    lost <- rows$count[read][!rows$known[read]]
+    if (length(lost)) {
+      mine <- rbind(mine, data.frame(group = g, week = NA, n = if (anyNA(lost)) NA_real_ else running_sum(lost),
+                                     days = NA))
+    }
+    out <- rbind(out, mine)
+  }
+  per_group <- tabulate(out$group, group_count)
+  values <- out$n
+  if (whole && integer_counts && all(is.na(values) | abs(values) <= 2147483647)) values <- as.integer(values)
+  returns(list(value = list(per_group = per_group, week = as.integer(out$week), n = values,
+                            days = as.integer(out$days)),
+               sorted = TRUE, position = 0, problem = 0L))
+}
+
+# Rows as rebin_weeks() passes them: group codes, weeks of a source grid
+# (near each other, or spread so far that the rows want sorting) or runs of
+# days, counts.
+draw_rebin <- function() {
+  n <- sample(c(0:12, random_length()), 1)
+  group_count <- sample(c(1L, 1L, 2L, 3L, 5L), 1)
+  group <- sample.int(group_count, n, replace = TRUE)
+  source_firstday <- sample(0:7, 1)
+  spread <- sample(c(20, 20, 20, 2e5), 1)
+  centre <- sample(c(sample(-3e5:3e5, 1), 2147483647 - 30, -2147483647 + 30), 1, prob = c(8, 1, 1))
+  centre <- max(min(centre, 2147483647 - spread), -2147483647 + spread)
+  weeks <- centre + sample(-spread:spread, n, replace = TRUE)
+  if (source_firstday != 0L) {
+    from <- as.integer(weeks)
+    from[runif(n) < 0.05] <- NA
+    # The ends of the range, whose days some grids cannot reach.
+    ends <- runif(n) < 0.01
+    from[ends] <- sample(c(2147483647L, -2147483647L), sum(ends), replace = TRUE)
+    to <- NULL
+  } else {
+    first <- 7 * weeks + sample(0:6, n, replace = TRUE) + if (runif(1) < 0.3) runif(n) else 0
+    first[abs(first) > 1.4e10] <- 0
+    last <- first + sample(c(0:10, 0:60, 6), n, replace = TRUE)
+    gone <- runif(n) < 0.05
+    first[gone] <- last[gone] <- NA
+    odd <- runif(n) < 0.01
+    first[odd] <- sample(c(NA, Inf, -Inf, 2e10, NaN), sum(odd), replace = TRUE)
+    odd <- runif(n) < 0.005
+    last[odd] <- first[odd] - 1
+    if (runif(1) < 0.2) {
+      first <- suppressWarnings(as.integer(floor(first)))
+      last <- suppressWarnings(as.integer(floor(last)))
+    }
+    from <- first
+    to <- last
+  }
+  whole <- runif(1) < 0.5
+  count <- switch(sample(3, 1),
+                  sample(0:1000, n, replace = TRUE),
+                  as.double(sample(c(0:20, 1e6:1000010, -5:5), n, replace = TRUE)),
+                  if (whole && runif(1) < 0.8) as.double(sample(0:50, n, TRUE)) else runif(n, 0, 100))
+  count[runif(n) < 0.03] <- NA
+  if (is.double(count) && runif(1) < 0.05) count[sample.int(max(n, 1), 1)] <- Inf
+  profile <- if (runif(1) < 0.5) NULL else {
+    p <- sample(list(runif(7), c(3, 3, 3, 3, 3, 1, 0), c(1, 0, 0, 0, 0, 0, 0), rep(0, 7),
+                     sample(c(0, 1), 7, TRUE)), 1)[[1]]
+    as.double(p)
+  }
+  if (runif(1) < 0.6) {
+    sorted <- order(group, if (source_firstday != 0L) from else floor(from), method = "radix")
+    group <- group[sorted]
+    from <- from[sorted]
+    if (!is.null(to)) to <- to[sorted]
+    count <- count[sorted]
+  }
+  order <- if (runif(1) < 0.3) {
+    order(group, from, method = "radix")
+  } else if (runif(1) < 0.03) sample.int(n) else NULL
+  args <- list(group = group, group_count = group_count, from = from, to = to,
+               source_firstday = source_firstday, count = count, profile = profile,
+               target_firstday = sample(1:7, 1), whole = whole, order = order)
+  # Now and then an argument the R layer never passes.
+  if (runif(1) < 0.05) {
+    # Not `order`, whose positions the routine takes on trust.
+    wrong <- sample(setdiff(names(args), "order"), 1)
+    args[wrong] <- list(sample(list(NULL, 1.5, NA_integer_, 0L, 8L, "1", c(1L, 2L), NA, -1L,
+                                    rep(1, 7), c(-1, 1, 1, 1, 1, 1, 1), c(NaN, 1, 1, 1, 1, 1, 1)), 1)[[1]])
+  }
+  args
+}
+
+# The checks the routine makes before it reads a row, in its order: NULL
+# when they pass.
+rebin_argument_failure <- function(group, group_count, from, to, source_firstday, count, profile,
+                                   target_firstday, whole, order) {
+  scalar <- function(v, type) typeof(v) == type && length(v) == 1L
+  if (typeof(group) != "integer" || !scalar(group_count, "integer") ||
+      !scalar(source_firstday, "integer") || !scalar(target_firstday, "integer") || !scalar(whole, "logical"))
+    return(fails_with(rebin_messages$wrong_type))
+  if (is.na(source_firstday) || source_firstday < 0L || source_firstday > 7L || is.na(target_firstday) ||
+      target_firstday < 1L || target_firstday > 7L)
+    return(fails_with(rebin_messages$weekday))
+  n <- length(group)
+  # R itself refuses the length of NULL.
+  if (is.null(from) || is.null(count) || (source_firstday == 0L && is.null(to))) return(fails())
+  if (length(from) != n || length(count) != n || (source_firstday == 0L && length(to) != n) ||
+      (!is.null(order) && length(order) != n))
+    return(fails_with(rebin_messages$unequal))
+  if (!is.null(profile) && (typeof(profile) != "double" || length(profile) != 7L))
+    return(fails_with(rebin_messages$profile))
+  most <- if (is.na(group_count)) -2147483648 else group_count
+  if (any(is.na(group) | group < 1L | group > most)) return(fails_with(rebin_messages$groups))
+  if (!is.null(profile) && any(!(profile >= 0) | !is.finite(profile)))
+    return(fails_with(rebin_messages$weight))
+  numbers <- function(v) typeof(v) %in% c("integer", "double")
+  if (source_firstday != 0L) {
+    if (typeof(from) != "integer") return(fails_with(rebin_messages$weeks))
+  } else {
+    if (!numbers(from)) return(fails_with(rebin_messages$first))
+    if (!numbers(to)) return(fails_with(rebin_messages$last))
+  }
+  if (!numbers(count)) return(fails_with(rebin_messages$counts))
+  if (!is.null(order) && !numbers(order)) return(fails_with(rebin_messages$order))
+  # R refuses a vector of negative length for the groups' tallies.
+  if (is.na(group_count) || group_count < 0L) return(fails())
+  NULL
+}
+
 # --- the table ---------------------------------------------------------------
 
 fuzz_routines <- list(
@@ -419,5 +878,207 @@ fuzz_routines <- list(
         if (length(columns[[c]]) != length(columns[[1]])) return(fails_with(messages$unequal_columns))
       }
       returns(group_ids_ref(columns))
+    }),
+
+  days_of_week_numbers = list(
+    weight = 1.5,
+    draw = function() {
+      n <- sample(c(0:20, random_length()), 1)
+      list(year = mostly(function() draw_years(recycled(n)), list("2020", TRUE, NULL, list(2020))),
+           number = mostly(function() draw_numbers(recycled(n)), list("1", TRUE, NULL)),
+           system = draw_numbering(), firstday = draw_firstday())
+    },
+    expect = function(year, number, system, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (!is.null(failed)) return(failed)
+      if (!one_integer_in(system, 0L, 2L)) return(fails_with(messages$no_numbering))
+      failed <- whole_numbers_failure(year)
+      if (is.null(failed)) failed <- whole_numbers_failure(number)
+      if (!is.null(failed)) return(failed)
+      n <- if (length(year) == 1L) length(number) else length(year)
+      if (!length(number) %in% c(1L, n)) return(fails_with(messages$unrecycled_numbers))
+      read <- ref_year_numbers(year, number, n)
+      days <- ref_number_days(system, read$year, read$number, firstday)
+      keep <- function(day) as.integer(ifelse(read$known & read$in_range & reference$in_int32(day), day, NA))
+      checked_value(list(first = keep(days$first), last = keep(days$last)), read$problem)
+    }),
+
+  count_week_conventions = list(
+    weight = 1.5,
+    draw = function() {
+      n <- sample(c(0:20, random_length()), 1)
+      table <- ns$convention_systems
+      systems <- table$numbering
+      firstdays <- table$firstday
+      if (runif(1) < 0.3) {
+        k <- sample(0:12, 1)
+        systems <- sample(0:2, k, replace = TRUE)
+        firstdays <- sample(1:7, k, replace = TRUE)
+      }
+      # Rows written in one convention, dates in or near their weeks.
+      year <- draw_years(n)
+      number <- draw_numbers(n)
+      shown <- sample.int(max(length(systems), 1L), 1)
+      plausible <- function(v, limit) ifelse(is.finite(v) & abs(v) <= limit, v, 1)
+      days <- ref_number_days(if (length(systems)) systems[[shown]] else 0L,
+                              plausible(as.double(year), 1e8), plausible(as.double(number), 1000),
+                              if (length(firstdays)) firstdays[[shown]] else 1L)
+      date <- ifelse(is.na(days$first), 7 * as.double(random_weeks(n)), days$first) +
+        sample(c(-1:7, 0, 6), n, replace = TRUE)
+      date[runif(n) < 0.05] <- sample(c(NA, NaN, Inf, -Inf, 5e10, -5e10), 1)
+      if (runif(1) < 0.3) date <- date + runif(n)
+      if (runif(1) < 0.2) date <- suppressWarnings(as.integer(date))
+      args <- list(date = date, year = year, number = number, systems = systems, firstdays = firstdays)
+      if (runif(1) < 0.05) {
+        wrong <- sample(names(args), 1)
+        args[wrong] <- list(sample(list(NULL, "1", 1:40, c(0L, 3L), c(NA, 1L), 1.5, integer(), 0L, 8L,
+                                        list(1)), 1)[[1]])
+      }
+      args
+    },
+    expect = function(date, year, number, systems, firstdays) {
+      if (typeof(systems) != "integer" || typeof(firstdays) != "integer" ||
+          length(systems) != length(firstdays) || length(systems) > 32L)
+        return(fails_with(messages$no_conventions))
+      if (any(is.na(systems) | systems < 0L | systems > 2L | is.na(firstdays) | firstdays < 1L |
+              firstdays > 7L))
+        return(fails_with(messages$unknown_convention))
+      if (!typeof(date) %in% c("integer", "double")) return(fails_with(messages$dates_not_numbers))
+      failed <- whole_numbers_failure(year)
+      if (is.null(failed)) failed <- whole_numbers_failure(number)
+      if (!is.null(failed)) return(failed)
+      n <- length(date)
+      if (length(year) != n || length(number) != n) return(fails_with(messages$unequal_conventions))
+      read <- ref_year_numbers(year, number, n)
+      if (any(read$problem != 0L)) return(checked_value(NULL, read$problem))
+      day <- as.double(date)
+      known <- read$known & is.finite(day)
+      day <- floor(day)
+      tried <- known & read$in_range & abs(day) < 4e10
+      counts <- matrix(0, nrow = length(systems), ncol = 3L)
+      agreed <- logical(n)
+      for (c in seq_along(systems)) {
+        week <- ref_number_days(systems[[c]], read$year, read$number, firstdays[[c]])
+        inside <- tried & !is.na(week$first) & day >= week$first & day <= week$last
+        counts[c, ] <- c(sum(inside), sum(inside & day == week$first), sum(inside & day == week$last))
+        agreed <- agreed | inside
+      }
+      checked_value(list(counts = counts, known = as.double(sum(known)),
+                         unmatched = as.double(which(known & !agreed))), integer(n))
+    }),
+
+  read_week_numbers = list(
+    weight = 1,
+    draw = function() {
+      list(label = mostly(function() random_labels(sample(c(0:10, random_length()), 1)),
+                          list(NULL, 202403L, 202403, factor("2024-W03"), list("2024-W03"))))
+    },
+    expect = function(label) {
+      if (typeof(label) != "character") return(fails_with(messages$not_text))
+      pattern <- "^ *([0-9]{4})([-/ ]?)([Ww]?)([0-9]{1,2}) *$"
+      parts <- regmatches(label, regexec(pattern, label, useBytes = TRUE))
+      year <- week <- rep(NA_integer_, length(label))
+      problem <- integer(length(label))
+      for (i in seq_along(label)) {
+        if (is.na(label[[i]])) next
+        m <- parts[[i]]
+        # A one-digit week only after a "W" or a separator.
+        if (!length(m) || (nchar(m[[5]]) == 1L && !nzchar(m[[3]]) && !nzchar(m[[4]]))) {
+          problem[[i]] <- 1L
+          break
+        }
+        year[[i]] <- as.integer(m[[2]])
+        week[[i]] <- as.integer(m[[5]])
+      }
+      checked_value(list(year = year, week = week), problem)
+    }),
+
+  rebin_counts = list(
+    weight = 3,
+    draw = draw_rebin,
+    expect = function(group, group_count, from, to, source_firstday, count, profile, target_firstday,
+                      whole, order) {
+      failed <- rebin_argument_failure(group, group_count, from, to, source_firstday, count, profile,
+                                       target_firstday, whole, order)
+      if (!is.null(failed)) return(failed)
+      whole <- isTRUE(whole)
+      rows <- ref_rebin_rows(from, to, source_firstday, count, whole, target_firstday)
+      visit <- if (is.null(order)) seq_along(group) else as.integer(order)
+      bad <- visit[rows$why[visit] != 0L]
+      if (length(bad)) {
+        return(returns(list(value = NULL, sorted = TRUE, position = as.double(bad[[1]]),
+                            problem = rows$why[[bad[[1]]]])))
+      }
+      ref_rebin(group, group_count, rows, profile, target_firstday, whole, order,
+                typeof(count) == "integer")
+    }),
+
+  missing_series_weeks = list(
+    weight = 1,
+    draw = function() {
+      count <- sample(c(0L, 1L, 1L, 2L, 3L, 5L), 1)
+      span <- sample(c(1:10, 1:60, 500), 1)
+      first <- sample(c(sample(-3e5:3e5, 1), 2147483647 - span + 1, -2147483647), 1, prob = c(8, 1, 1))
+      last <- first + span - 1
+      n <- sample(c(0:20, random_length()), 1)
+      series <- if (count > 0L) sample.int(count, n, replace = TRUE) else integer(n) + 1L
+      weeks <- first + sample(-3:(span + 3), n, replace = TRUE)
+      weeks[abs(weeks) > 2147483647] <- NA
+      weeks[runif(n) < 0.05] <- NA
+      args <- list(series = series, weeks = as.integer(weeks), count = count, first = as.integer(first),
+                   last = as.integer(last))
+      if (runif(1) < 0.05) {
+        wrong <- sample(names(args), 1)
+        # Never a span of more cells than a few: the routine allocates a
+        # byte for each before it looks at the rows.
+        below <- switch(wrong, first = suppressWarnings(args$last + 1L),
+                        last = suppressWarnings(args$first - 1L), -1L)
+        args[wrong] <- list(sample(list(NULL, 1, NA_integer_, c(1L, 2L), "1", below), 1)[[1]])
+      }
+      args
+    },
+    expect = function(series, weeks, count, first, last) {
+      one <- function(v) typeof(v) == "integer" && length(v) == 1L
+      if (typeof(series) != "integer" || typeof(weeks) != "integer" || length(series) != length(weeks) ||
+          !one(count) || !one(first) || !one(last))
+        return(fails_with(messages$malformed_series))
+      if (is.na(count) || count < 0L || is.na(first) || is.na(last) || last < first)
+        return(fails_with(messages$no_span))
+      span <- as.double(last) - first + 1
+      # One byte a cell: spans R could not allocate are not drawn.
+      if (span * count > 2^52) return(fails_with(messages$too_many_cells))
+      if (span * count > 1e8) return(fails())
+      if (any(is.na(series) | series < 1L | series > count)) return(fails_with(messages$series_range))
+      all_cells <- expand.grid(weeks = seq(first, last), series = seq_len(count))
+      held <- paste(series, weeks)
+      lacking <- !paste(all_cells$series, all_cells$weeks) %in% held
+      returns(list(series = as.integer(all_cells$series[lacking]),
+                   weeks = as.integer(all_cells$weeks[lacking])))
+    }),
+
+  row_summaries = list(
+    weight = 1,
+    draw = function() {
+      rows <- sample(c(0:5, 0:40), 1)
+      width <- sample(0:12, 1)
+      values <- random_band(rows * width)
+      probs <- sample(list(c(0.1, 0.9), c(0.25, 0.75), numeric(), runif(sample(1:4, 1)), c(0, 1, 0.5)), 1)[[1]]
+      args <- list(values = values, rows = as.double(rows), probs = probs)
+      if (runif(1) < 0.05) {
+        wrong <- sample(names(args), 1)
+        args[wrong] <- list(sample(list(NULL, 1L, c(1, 2), -1, "1", c(0.5, 1.5),
+                                        c(0.5, NA), as.double(rows + 1)), 1)[[1]])
+      }
+      args
+    },
+    expect = function(values, rows, probs) {
+      if (typeof(values) != "double" || typeof(rows) != "double" || length(rows) != 1L ||
+          typeof(probs) != "double")
+        return(fails_with(messages$malformed_rows))
+      n <- trunc(rows)
+      if (n < 0 || (if (n == 0) length(values) != 0 else length(values) %% n != 0))
+        return(fails_with(messages$wrong_size))
+      if (any(!(probs >= 0 & probs <= 1) | is.na(probs))) return(fails_with(messages$probability))
+      returns(ref_row_summaries(values, n, probs), same = same_summaries(values, n))
     })
 )

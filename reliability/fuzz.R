@@ -137,7 +137,9 @@ recycled <- function(n) {
 
 fails_with <- function(message) list(error = TRUE, message = message)
 fails <- function() list(error = TRUE, message = NULL)
-returns <- function(value) list(error = FALSE, value = value)
+# `same(got, expected)` compares a returned value; identical() unless an
+# entry says why its values may differ in the last bits.
+returns <- function(value, same = identical) list(error = FALSE, value = value, same = same)
 
 source(file.path("reliability", "fuzz-routines.R"))
 
@@ -159,7 +161,8 @@ check <- function(label, call, expected, inputs) {
   else if (!expected$error && outcome$error) problem <- paste("error:", outcome$message)
   else if (expected$error && !is.null(expected$message) && outcome$message != expected$message)
     problem <- paste("wrong error:", outcome$message)
-  else if (!expected$error && !identical(outcome$value, expected$value)) problem <- "wrong value"
+  else if (!expected$error && !isTRUE(expected$same(outcome$value, expected$value)))
+    problem <- "wrong value"
   if (!outcome$error) returned[[label]] <<- sum(returned[label], 1L, na.rm = TRUE)
   if (!is.null(problem)) {
     failures <<- failures + 1L

@@ -141,6 +141,11 @@ struct row_values {
 inline rebin_problem read_row(const rebin_input &in, R_xlen_t at, row_values *row) {
   row->group = in.groups[at];
   rebin_problem why = in.periods.read(at, &row->a, &row->b, &row->known);
+  // A source week at an end of the range can reach a target week beyond
+  // it, which no 32-bit index names (days are bounded well inside).
+  if (why == rebin_problem::none && row->known &&
+      (week_of(row->a, in.target_shift) <= INT_MIN || week_of(row->b, in.target_shift) > INT_MAX))
+    why = rebin_problem::out_of_range;
   if (why == rebin_problem::none) why = read_count(in.counts, in.whole, at, &row->count);
   return why;
 }

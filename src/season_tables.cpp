@@ -12,14 +12,19 @@
 namespace {
 
 // The quantile of sorted values v[0..n-1] at probability p, as R's
-// quantile(type = 7) takes it: v[h] + (h - floor(h)) * (v[h + 1] - v[h]) at
-// h = (n - 1) p.
+// quantile(type = 7) takes it: (1 - f) v[j] + f v[j + 1] at j + f =
+// (n - 1) p, and v[j] itself where f is 0 or the two are equal, so that an
+// infinity among the values is a quantile, not NaN (the form
+// v[j] + f (v[j + 1] - v[j]) makes Inf - Inf of two equal infinities, and
+// NaN of 0 * Inf at an exact position).
 double sorted_quantile(const double *v, R_xlen_t n, double p) {
   const double h = static_cast<double>(n - 1) * p;
   const double low = std::floor(h);
   const R_xlen_t j = static_cast<R_xlen_t>(low);
   if (j + 1 >= n) return v[n - 1];
-  return v[j] + (h - low) * (v[j + 1] - v[j]);
+  const double f = h - low;
+  if (f == 0 || v[j] == v[j + 1]) return v[j];
+  return (1 - f) * v[j] + f * v[j + 1];
 }
 
 // list(<first_name> = first, <second_name> = second), of two vectors the

@@ -233,6 +233,19 @@ test_that("the result keeps the class and groups of the data", {
                   "data.table")
 })
 
+test_that("a week at an end of the range whose days reach beyond it is refused, not put in an NA week", {
+  last_epiweek <- data.frame(week = structure(2147483647L, class = "kivund_epiweek"), n = 7)
+  first_isoweek <- data.frame(week = structure(c(0L, -2147483647L), class = "kivund_isoweek"), n = 7)
+  cnd <- expect_error(rebin_weeks(last_epiweek, week, n, to = as_isoweek(NA)), class = "kivund_error_out_of_range")
+  expect_identical(cnd$position, 1)
+  cnd <- expect_error(rebin_weeks(first_isoweek, week, n, to = as_epiweek(NA)), class = "kivund_error_out_of_range")
+  expect_identical(cnd$position, 2)
+  # Those whose days stay within the range still move.
+  moved <- rebin_weeks(last_epiweek, week, n, to = as_yearweek(NA, firstday = 7L))
+  expect_identical(unclass(moved$week), 2147483647L)
+  expect_identical(moved$n, 7)
+})
+
 test_that("rebin_weeks() refuses what it can't move, by class", {
   data <- data.frame(week = as_isoweek(c("2024-W01", "2024-W02")), n = c(1, Inf), text = "a",
                      day = as.Date(c("2024-01-01", "2024-01-10")),

@@ -44,6 +44,18 @@ test_that("the band holds each week's summaries over the earlier seasons, week 5
   expect_identical(w53$seasons, c(5L, 5L))
 })
 
+test_that("infinite values are summarised as quantile() and median() take them, not as NaN", {
+  data <- baseline_data()
+  data$cases <- as.double(data$cases)
+  set.seed(7)
+  data$cases[sample(which(!is.na(data$cases)), 120)] <- rep(c(Inf, -Inf), 60)
+  band <- season_baseline(data, week, cases, region, probs = c(0.1, 0.9))
+  for (i in seq_len(nrow(band))) {
+    ref <- reference_band(data, band$region[i], week_number(band$week[i]), 2021:2025, c(0.1, 0.9))
+    expect_equal(unlist(band[i, names(ref)]), ref, label = format(band$week[i]))
+  }
+})
+
 test_that("week 53 is compared as `week53` says; seasons and the season are chosen", {
   data <- data.frame(week = seq(make_season_isoweek(2019, 40), make_season_isoweek(2021, 39), by = 1))
   data$cases <- as.numeric(week_number(data$week)) + 100 * (week_season_year(data$week) - 2019)
