@@ -398,7 +398,13 @@ async function checkSearch() {
       problems.push('choosing as_epiweek()\'s suggestion does not open its reference page');
       return;
     }
-    const { url, marked } = JSON.parse(landed);
+    const { url } = JSON.parse(landed);
+    // The words are marked by a script that runs after the page loads: on
+    // a busy machine, some moments later.
+    const marked = Number(await waitFor(page, `(() => {
+      const n = document.querySelectorAll('main mark').length;
+      return n > 0 ? String(n) : '';
+    })()`, 10000, 'the words searched for marked').catch(() => '0'));
     if (marked === 0) problems.push(`${url}: the words searched for are not marked on the page`);
     console.log(`check-site: choosing it opens ${url.slice(base.length)}, "epi" marked ${marked} times`);
     await screenshot(page, 'search-followed');
