@@ -44,10 +44,20 @@ sql_ops <- function(dialect, safe = FALSE, far = NULL) {
     sprintf("(CASE WHEN %s BETWEEN DATE '0001-01-01' AND DATE '9999-12-31' THEN %s ELSE %s END)",
             fourth(s), ops$four_digits(fourth(s), number(s)), full)
   }
+  # The day of the year of the fourth day, which the season parts read.
+  fourth_day <- function(s) ops$day_of_year(fourth(s))
   if (safe) {
     if (is.null(far)) far <- long_parts(ops)
     short_year <- year
     short_number <- number
+    short_fourth_day <- fourth_day
+    # Written out: the season functions read it beside the parts above,
+    # and past the short forms' last week the fourth day itself may lie
+    # beyond the engine's last date.
+    fourth_day <- function(s) {
+      sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_fourth_day(s),
+              long_parts(ops)$fourth_day(s))
+    }
     year <- function(s) {
       sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_year(s), far$year(s))
     }
@@ -63,6 +73,7 @@ sql_ops <- function(dialect, safe = FALSE, far = NULL) {
   ops[["week_year"]] <- year
   ops[["week_number"]] <- number
   ops[["week_label"]] <- label
+  ops[["fourth_day_of_year"]] <- fourth_day
   ops
 }
 
@@ -112,12 +123,14 @@ long_parts <- function(ops) {
       p <- fourth(s)
       sprintf("(%s + CASE WHEN %s > %s THEN 1 ELSE 0 END)", p$year, p$day, p$length)
     },
-    number = function(s) {
+    # The fourth day's day of the year, from the week start's: it passes
+    # the year's end where the start's day plus three does.
+    fourth_day = function(s) {
       p <- fourth(s)
-      day <- sprintf("(CASE WHEN %1$s > %2$s THEN %1$s - %2$s ELSE %1$s END)", p$day, p$length)
-      sprintf("(%s + 1)", ops$idiv(sprintf("(%s - 1)", day), "7"))
+      sprintf("(CASE WHEN %1$s > %2$s THEN %1$s - %2$s ELSE %1$s END)", p$day, p$length)
     }
   )
+  parts$number <- function(s) sprintf("(%s + 1)", ops$idiv(sprintf("(%s - 1)", parts$fourth_day(s)), "7"))
   parts$label <- function(s) ops$label(parts$year(s), parts$number(s))
   parts
 }
@@ -190,7 +203,7 @@ season_part_expression <- function(ops, s, what, season_start) {
                    year, number, season_start))
   }
   remainder <- function(x, k) sprintf("(%s - %d * %s)", x, k, ops$idiv(x, as.character(k)))
-  last_year_weeks <- weeks_of_year_before(year, ops$day_of_year(ops$add_days(s, 3L)), remainder,
+  last_year_weeks <- weeks_of_year_before(year, ops$fourth_day_of_year(s), remainder,
                                           minus = function(x, k) sprintf("(%s - %d)", x, k))
   sprintf("(%1$s - %2$s + CASE WHEN %1$s < %2$s THEN %3$s + 1 ELSE 1 END)", number, season_start,
           last_year_weeks)

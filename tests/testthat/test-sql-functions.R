@@ -192,7 +192,9 @@ for (engine in c("postgres_rpostgres", "postgres_rpostgresql", "duckdb")) {
       for (f in 1:7) {
         query <- sprintf(paste(
           "SELECT t, w - DATE '1970-01-01' AS start, week_label(w) AS label,",
-          "week_year(w) AS year, week_number(w) AS number",
+          "week_year(w) AS year, week_number(w) AS number,",
+          "week_season_year(w, 40) AS season, week_of_season(w, 40) AS in_season,",
+          "week_of_season(w, 1) AS in_year",
           "FROM (SELECT t, as_yearweek(DATE '1970-01-01' + t, %d) AS w",
           "FROM (VALUES %s) AS v(t)) AS weeks ORDER BY t"),
           f, paste0("(", as.integer(days), ")", collapse = ", "))
@@ -202,10 +204,17 @@ for (engine in c("postgres_rpostgres", "postgres_rpostgresql", "duckdb")) {
         expect_identical(got$label, format(w), info = paste(engine, f))
         expect_identical(got$year, week_year(w), info = paste(engine, f))
         expect_identical(got$number, week_number(w), info = paste(engine, f))
+        expect_identical(as.integer(got$season), week_season_year(w, 40), info = paste(engine, f))
+        expect_identical(as.integer(got$in_season), week_of_season(w, 40), info = paste(engine, f))
+        expect_identical(as.integer(got$in_year), week_of_season(w, 1), info = paste(engine, f))
       }
     }
     check(c(limits[1] + 6:13, -719528:-719520))
     check(limits[2] - 13:0)
+    # New year in the years where PostgreSQL's timestamps, which its
+    # date_part() reads, have ended and its dates go on.
+    new_year <- as.double(DBI::dbGetQuery(con, "SELECT DATE '300000-01-01' - DATE '1970-01-01' AS t")$t)
+    check(new_year + -10:10)
     # A week that starts before the engine's first date can't be held.
     expect_false(is.null(query_error(con, sprintf("SELECT as_epiweek(%s) AS w", sql_day(limits[1])))))
   })
