@@ -88,11 +88,11 @@ rownames(convention_systems) <- NULL
 #' week_number_days(2023, 0:1, "%W")
 #' @export
 week_number_days <- function(year, week, system) {
-  spec <- week_system(system)
+  rule <- week_system(system)
   year_values <- check_whole_numbers(year, "year")
   week_values <- check_whole_numbers(week, "week")
   n <- check_recycle(year = year, week = week)
-  days <- native_days_of_week_numbers(year_values, week_values, spec$numbering, spec$firstday)
+  days <- native_days_of_week_numbers(year_values, week_values, rule$numbering, rule$firstday)
   at <- function(v, position) v[[if (length(v) == 1L) 1L else position]]
   where <- function(position) {
     sprintf("Element %.0f (year %s, week %s)", position, format(at(year, position), digits = 15),
@@ -110,7 +110,7 @@ week_number_days <- function(year, week, system) {
       position <- lacking[[1L]]
       abort_kivund(
         bullets("`week` must be a week the year has.",
-                x = sprintf("%s is not a week of %s.", where(position), spec$name)),
+                x = sprintf("%s is not a week of %s.", where(position), rule$name)),
         "kivund_error_no_such_week", position = position,
         value = c(at(year, position), at(week, position))
       )
