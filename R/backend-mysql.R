@@ -40,12 +40,32 @@ mysql_check_connection <- function(con) {
 mysql_database <- function(con) sql_query(con, "SELECT DATABASE() AS s")$s
 
 # RMariaDB commits each statement unless the caller has begun a
-# transaction; MariaDB says whether one holds work. (MySQL has no such
-# variable: there an open transaction goes unseen.) Every CREATE and DROP
-# of a routine commits what came before it.
+# transaction, and every CREATE and DROP of a routine commits what came
+# before it. MariaDB says whether a transaction is open; MySQL has no such
+# variable, and is asked by mysql_transaction_probe().
 mysql_open_transaction <- function(con) {
-  if (!grepl("MariaDB", sql_query(con, "SELECT VERSION() AS v")$v, fixed = TRUE)) return(FALSE)
+  if (!grepl("MariaDB", sql_query(con, "SELECT VERSION() AS v")$v, fixed = TRUE)) {
+    return(mysql_transaction_probe(con))
+  }
   identical(as.integer(sql_query(con, "SELECT @@in_transaction AS t")$t), 1L)
+}
+
+# With autocommit off, every statement is inside a transaction. Otherwise
+# one is open when the server refuses to set the next transaction's
+# characteristics, which it does only while one is under way (begun with
+# START TRANSACTION): error 1568. What SET TRANSACTION sets holds for the
+# next transaction only, here the one-statement transaction of the query
+# that follows it, so the caller's own are run as they were.
+mysql_transaction_probe <- function(con) {
+  if (identical(as.integer(sql_query(con, "SELECT @@autocommit AS a")$a), 0L)) return(TRUE)
+  tryCatch({
+    sql_run(con, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")
+    sql_query(con, "SELECT 1 AS one")
+    FALSE
+  }, error = function(e) {
+    if (!grepl("1568|transaction is in progress", conditionMessage(e))) stop(e)
+    TRUE
+  })
 }
 
 # The account running the call, as MariaDB writes a routine's DEFINER and

@@ -355,6 +355,41 @@ for (engine in names(database_engines)) {
   })
 }
 
+# MySQL has no @@in_transaction: its check asks the server to set the next
+# transaction's characteristics, which MariaDB refuses as MySQL does while
+# one is under way.
+test_that("a transaction is seen where the server has no variable that says so", {
+  con <- mariadb_connection()
+  on.exit(disconnect(con))
+  DBI::dbWriteTable(con, "kivund_work", data.frame(i = integer()), overwrite = TRUE)
+  rows <- function() as.integer(DBI::dbGetQuery(con, "SELECT count(*) AS n FROM kivund_work")$n)
+  expect_false(kivund:::mysql_transaction_probe(con))
+  # Begun, with and without work in it; autocommit off.
+  DBI::dbBegin(con)
+  expect_true(kivund:::mysql_transaction_probe(con))
+  DBI::dbExecute(con, "INSERT INTO kivund_work VALUES (1)")
+  expect_true(kivund:::mysql_transaction_probe(con))
+  expect_identical(rows(), 1L)
+  DBI::dbRollback(con)
+  expect_identical(rows(), 0L)
+  DBI::dbExecute(con, "SET autocommit = 0")
+  expect_true(kivund:::mysql_transaction_probe(con))
+  DBI::dbExecute(con, "SET autocommit = 1")
+  expect_false(kivund:::mysql_transaction_probe(con))
+  # The probe's SET TRANSACTION went with its own statement: the caller's
+  # next transaction has the session's isolation level.
+  DBI::dbExecute(con, "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE")
+  expect_false(kivund:::mysql_transaction_probe(con))
+  DBI::dbBegin(con)
+  DBI::dbExecute(con, "INSERT INTO kivund_work VALUES (1)")
+  level <- DBI::dbGetQuery(con, paste(
+    "SELECT trx_isolation_level AS l FROM information_schema.innodb_trx",
+    "WHERE trx_mysql_thread_id = CONNECTION_ID()"))$l
+  DBI::dbRollback(con)
+  expect_identical(level, "SERIALIZABLE")
+  DBI::dbRemoveTable(con, "kivund_work")
+})
+
 # --- DuckDB ----------------------------------------------------------------------
 
 test_that("DuckDB's queries call its own functions, whatever macros the database holds", {
