@@ -134,12 +134,28 @@ postgres_catalogue <- function(prefix, version = 140000L) {
   standard_body <- !is.na(version) && version >= 140000L
   q <- function(name) paste0(prefix, name)
   # The weeks at the far ends of the range, computed in PL/pgSQL helpers
-  # that the planner leaves as calls.
-  far <- list(year = function(s) sprintf("%s(%s)", q("kivund_far_year"), s),
-              number = function(s) sprintf("%s(%s)", q("kivund_far_number"), s),
-              label = function(s) sprintf("%s(%s)", q("kivund_far_label"), s))
+  # that the planner leaves as calls: the parts of a week start, the day
+  # of the year of its fourth day, the weeks of the week-year before.
+  far_types <- c(year = "integer", number = "integer", label = "text", fourth_day = "integer",
+                 weeks_before = "integer")
+  far <- lapply(stats::setNames(nm = names(far_types)), function(part) {
+    function(s) sprintf("%s(%s)", q(paste0("kivund_far_", part)), s)
+  })
   ops <- sql_ops("postgres", safe = TRUE, far = far)
   long <- long_parts(ops)
+  # The far weeks' weeks of the year before, from the far helpers above.
+  long$weeks_before <- function(s) weeks_before_expression(ops, far$year(s), far$fourth_day(s))
+  # Whether the year before a week's is a leap year, from its last day:
+  # the week's fourth day t less t's day of the year. That day exists from
+  # the second year of the range on.
+  ops$weeks_before <- function(s) {
+    t <- ops$add_days(s, 3L)
+    day <- ops$day_of_year(t)
+    short <- weeks_before_expression(ops, NULL, day,
+                                     leap = sprintf("%s = 366", ops$day_of_year(sprintf("(%s - %s)", t, day))))
+    sprintf("(CASE WHEN %s BETWEEN DATE '4713-01-01 BC' AND %s THEN %s ELSE %s END)", s, ops$last_short,
+            short, far$weeks_before(s))
+  }
   pin <- "SET search_path = pg_catalog, pg_temp"
   mark <- week_function_mark_sql()
   entries <- list()
@@ -192,7 +208,6 @@ postgres_catalogue <- function(prefix, version = 140000L) {
   # A season's first week: an integer, 1 to 52.
   add_check("kivund_season_start", "start", 52L, season_start_rule)
 
-  far_types <- c(year = "integer", number = "integer", label = "text")
   for (part in names(far_types)) {
     add(paste0("kivund_far_", part), c(s = "date"), far_types[[part]], language = "plpgsql",
         body = sprintf("BEGIN RETURN %s; END;", long[[part]]("s")))

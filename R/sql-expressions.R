@@ -56,7 +56,7 @@ sql_ops <- function(dialect, safe = FALSE, far = NULL) {
     # beyond the engine's last date.
     fourth_day <- function(s) {
       sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_fourth_day(s),
-              long_parts(ops)$fourth_day(s))
+              far$fourth_day(s))
     }
     year <- function(s) {
       sprintf("(CASE WHEN %s <= %s THEN %s ELSE %s END)", s, ops$last_short, short_year(s), far$year(s))
@@ -202,21 +202,35 @@ season_part_expression <- function(ops, s, what, season_start) {
     return(sprintf("(%1$s - CASE WHEN %2$s < %3$s THEN 1 WHEN %2$s >= %3$s THEN 0 END)",
                    year, number, season_start))
   }
-  remainder <- function(x, k) sprintf("(%s - %d * %s)", x, k, ops$idiv(x, as.character(k)))
-  last_year_weeks <- weeks_of_year_before(year, ops$fourth_day_of_year(s), remainder,
-                                          minus = function(x, k) sprintf("(%s - %d)", x, k))
+  last_year_weeks <- if (is.null(ops$weeks_before)) {
+    weeks_before_expression(ops, year, ops$fourth_day_of_year(s))
+  } else {
+    ops$weeks_before(s)
+  }
   sprintf("(%1$s - %2$s + CASE WHEN %1$s < %2$s THEN %3$s + 1 ELSE 1 END)", number, season_start,
           last_year_weeks)
+}
+
+# The rule below in the dialect's integer arithmetic, for a week of the
+# week-year `year` whose fourth day is day `day` of that year (SQL text).
+weeks_before_expression <- function(ops, year, day, leap = NULL) {
+  remainder <- function(x, k) sprintf("(%s - %d * %s)", x, k, ops$idiv(x, as.character(k)))
+  weeks_of_year_before(year, day, remainder, minus = function(x, k) sprintf("(%s - %d)", x, k),
+                       leap = leap)
 }
 
 # The number of weeks, 52 or 53, of the week-year before the one whose
 # week has its fourth day on day `day` of the year `year` (SQL text), in
 # the dialect's integer remainder `remainder(x, k)` and subtraction
-# `minus(x, k)` of a whole number k: the rule above.
-weeks_of_year_before <- function(year, day, remainder, minus) {
+# `minus(x, k)` of a whole number k: the rule above. `leap`, SQL that says
+# whether the year before is a leap year, stands in for the arithmetic on
+# `year` where the engine can tell it more cheaply.
+weeks_of_year_before <- function(year, day, remainder, minus, leap = NULL) {
   lead <- remainder(minus(day, 1L), 7L)
-  last_year <- minus(year, 1L)
-  leap <- sprintf("(%s = 0 AND (%s <> 0 OR %s = 0))", remainder(last_year, 4L),
-                  remainder(last_year, 100L), remainder(last_year, 400L))
+  if (is.null(leap)) {
+    last_year <- minus(year, 1L)
+    leap <- sprintf("(%s = 0 AND (%s <> 0 OR %s = 0))", remainder(last_year, 4L),
+                    remainder(last_year, 100L), remainder(last_year, 400L))
+  }
   sprintf("CASE WHEN %1$s = 6 OR (%1$s = 5 AND %2$s) THEN 53 ELSE 52 END", lead, leap)
 }

@@ -683,3 +683,22 @@ test_that("DuckDB's macros stay small to bind", {
   expect_true(all(nchar(macros$macro_definition) < 1000), info = paste(
     macros$function_name[nchar(macros$macro_definition) >= 1000], collapse = ", "))
 })
+
+test_that("PostgreSQL's inlined functions stay small to plan", {
+  con <- rpostgresql_connection()
+  on.exit(disconnect(con))
+  create_week_functions(con)
+  on.exit(drop_week_functions(con), add = TRUE, after = FALSE)
+  sizes <- DBI::dbGetQuery(con, paste(
+    "SELECT p.proname AS name, length(pg_catalog.pg_get_functiondef(p.oid)) AS size",
+    "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_language l ON l.oid = p.prolang",
+    "WHERE l.lanname = 'sql' AND p.oid IN (SELECT objoid FROM pg_catalog.pg_description",
+    "WHERE description LIKE 'kivund week function%')"))
+  expect_gt(nrow(sizes), 100L)
+  # The planner inlines each into the query that calls it, and again into
+  # the functions that call it: the season week, with the weeks of the
+  # year before written out in leap-year arithmetic, was eight thousand
+  # characters, and a query nesting it took twice as long to plan as to
+  # run with the engine's own functions.
+  expect_true(all(sizes$size < 2000), info = paste(sizes$name[sizes$size >= 2000], collapse = ", "))
+})
