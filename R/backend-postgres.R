@@ -208,9 +208,10 @@ postgres_catalogue <- function(prefix, version = 140000L) {
   # A season's first week: an integer, 1 to 52.
   add_check("kivund_season_start", "start", 52L, season_start_rule)
 
+  # Each refuses an infinite date, as the subtraction of dates does.
   for (part in names(far_types)) {
     add(paste0("kivund_far_", part), c(s = "date"), far_types[[part]], language = "plpgsql",
-        body = sprintf("BEGIN RETURN %s; END;", long[[part]]("s")))
+        body = sprintf("BEGIN PERFORM s - DATE '1970-01-01'; RETURN %s; END;", long[[part]]("s")))
   }
 
   # The date forms, then timestamps through them.
@@ -228,8 +229,14 @@ postgres_catalogue <- function(prefix, version = 140000L) {
   # read directly, week_end('infinity') would be infinity and
   # week_number('-infinity') NULL.
   finite <- "(d - 0 * (d - DATE '1970-01-01'))"
+  # The label reads `d` as it is: an infinite date, outside the years it
+  # writes itself, goes to kivund_far_label(), which refuses it. The planner
+  # pastes the argument in wherever the body names it, so a label of a
+  # week computed in the same call, week_label(as_isoweek(d)), computes the
+  # week five times rather than ten.
   for (name in names(parts)) {
-    add(name, c(d = "date"), parts[[name]], week_part_expression(ops, finite, what[[name]]))
+    add(name, c(d = "date"), parts[[name]],
+        week_part_expression(ops, if (name == "week_label") "d" else finite, what[[name]]))
   }
   season_start <- sprintf("%s(start)", q("kivund_season_start"))
   for (name in names(season_functions)) {
