@@ -50,17 +50,18 @@ mysql_open_transaction <- function(con) {
   identical(as.integer(sql_query(con, "SELECT @@in_transaction AS t")$t), 1L)
 }
 
-# With autocommit off, every statement is inside a transaction. Otherwise
-# one is open when the server refuses to set the next transaction's
-# characteristics, which it does only while one is under way (begun with
-# START TRANSACTION): error 1568. What SET TRANSACTION sets holds for the
-# next transaction only, here the one-statement transaction of the query
-# that follows it, so the caller's own are run as they were.
+# A transaction holds work when the server refuses to set the next
+# transaction's characteristics, which it does only while one is under way:
+# error 1568. (RMariaDB runs with autocommit off, and commits each statement
+# itself outside the caller's transactions: a transaction that holds no
+# work yet is no transaction to the server, and has nothing to lose.) What
+# SET TRANSACTION sets holds for the next transaction only: an empty one
+# takes it at once, so that the caller's next keeps the session's own.
 mysql_transaction_probe <- function(con) {
-  if (identical(as.integer(sql_query(con, "SELECT @@autocommit AS a")$a), 0L)) return(TRUE)
   tryCatch({
     sql_run(con, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")
-    sql_query(con, "SELECT 1 AS one")
+    sql_run(con, "START TRANSACTION")
+    sql_run(con, "COMMIT")
     FALSE
   }, error = function(e) {
     if (!grepl("1568|transaction is in progress", conditionMessage(e))) stop(e)

@@ -364,20 +364,23 @@ test_that("a transaction is seen where the server has no variable that says so",
   DBI::dbWriteTable(con, "kivund_work", data.frame(i = integer()), overwrite = TRUE)
   rows <- function() as.integer(DBI::dbGetQuery(con, "SELECT count(*) AS n FROM kivund_work")$n)
   expect_false(kivund:::mysql_transaction_probe(con))
-  # Begun, with and without work in it; autocommit off.
+  # Begun, and holding work.
   DBI::dbBegin(con)
-  expect_true(kivund:::mysql_transaction_probe(con))
   DBI::dbExecute(con, "INSERT INTO kivund_work VALUES (1)")
   expect_true(kivund:::mysql_transaction_probe(con))
   expect_identical(rows(), 1L)
   DBI::dbRollback(con)
   expect_identical(rows(), 0L)
-  DBI::dbExecute(con, "SET autocommit = 0")
-  expect_true(kivund:::mysql_transaction_probe(con))
-  DBI::dbExecute(con, "SET autocommit = 1")
-  expect_false(kivund:::mysql_transaction_probe(con))
-  # The probe's SET TRANSACTION went with its own statement: the caller's
-  # next transaction has the session's isolation level.
+  # Committed work is no transaction, with autocommit on, as other clients
+  # run, or off, as RMariaDB runs, committing each statement itself.
+  for (autocommit in 1:0) {
+    DBI::dbExecute(con, sprintf("SET autocommit = %d", autocommit))
+    DBI::dbExecute(con, "INSERT INTO kivund_work VALUES (1)")
+    expect_false(kivund:::mysql_transaction_probe(con))
+    DBI::dbExecute(con, "DELETE FROM kivund_work")
+  }
+  # The probe's SET TRANSACTION went to an empty transaction of its own:
+  # the caller's next has the session's isolation level.
   DBI::dbExecute(con, "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE")
   expect_false(kivund:::mysql_transaction_probe(con))
   DBI::dbBegin(con)
