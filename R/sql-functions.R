@@ -22,7 +22,10 @@
 #' Both calls run outside any transaction of yours: creating and dropping
 #' functions commits, and would commit or roll back your work with it. Inside
 #' one (after `DBI::dbBegin()` or `BEGIN`) they stop with an error of class
-#' `kivund_error_transaction`, and leave the transaction as it was.
+#' `kivund_error_transaction`, and leave the transaction as it was. (MySQL,
+#' which doesn't say whether a transaction is open, shows one once it holds
+#' work: a transaction just begun, with nothing in it yet, goes ahead, and
+#' loses nothing.)
 #'
 #' @section The functions:
 #' * `as_isoweek(d)`, `as_epiweek(d)` and `as_yearweek(d, firstday)` take a

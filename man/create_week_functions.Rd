@@ -48,7 +48,10 @@ names it and, when it is marked, its owner.
 Both calls run outside any transaction of yours: creating and dropping
 functions commits, and would commit or roll back your work with it. Inside
 one (after \code{DBI::dbBegin()} or \code{BEGIN}) they stop with an error of class
-\code{kivund_error_transaction}, and leave the transaction as it was.
+\code{kivund_error_transaction}, and leave the transaction as it was. (MySQL,
+which doesn't say whether a transaction is open, shows one once it holds
+work: a transaction just begun, with nothing in it yet, goes ahead, and
+loses nothing.)
 }
 \section{The functions}{
 
