@@ -48,7 +48,14 @@ messages <- list(
   series_range = "INTERNAL ERROR: missing_series_weeks given a series out of range.",
   malformed_rows = "INTERNAL ERROR: row_summaries called with malformed arguments.",
   wrong_size = "INTERNAL ERROR: row_summaries given a matrix of the wrong size.",
-  probability = "INTERNAL ERROR: row_summaries given a probability outside 0 to 1."
+  probability = "INTERNAL ERROR: row_summaries given a probability outside 0 to 1.",
+  part_types = "INTERNAL ERROR: week parts asked with arguments of the wrong type.",
+  no_weeks_length = "INTERNAL ERROR: make_weeks called without a length.",
+  unrecycled_weeks = "INTERNAL ERROR: make_weeks called with unrecycled arguments.",
+  shift_non_integer = "INTERNAL ERROR: shift_weeks called on a non-integer vector.",
+  unrecycled_shift = "INTERNAL ERROR: shift_weeks called with an unrecycled shift.",
+  malformed_extremes = "INTERNAL ERROR: week_extremes called with malformed arguments.",
+  labels_non_integer = "INTERNAL ERROR: week labels asked of a non-integer vector."
 )
 
 # --- the core conversions ---------------------------------------------------
@@ -165,6 +172,33 @@ season_ref_week <- function(season, number, f, start, rule) {
   list(week = week, problem = problem)
 }
 
+# The checks a routine that makes weeks of years (or seasons) and week
+# numbers, each of length 1 or `length`, makes after those of its firstday:
+# NULL when they pass.
+made_arguments_failure <- function(year, number, length, no_length, unrecycled) {
+  failed <- whole_numbers_failure(year)
+  if (is.null(failed)) failed <- whole_numbers_failure(number)
+  if (!is.null(failed)) return(failed)
+  if (typeof(length) != "double" || base::length(length) != 1L || is.na(length) || length < 0)
+    return(fails_with(no_length))
+  n <- trunc(length)
+  recycles <- function(v) base::length(v) == 1L || base::length(v) == n
+  if (!recycles(year) || !recycles(number)) return(fails_with(unrecycled))
+  NULL
+}
+
+# Their years and week numbers, recycled to n: list(year, number, problem,
+# missing), the year's problem named first; a week number far beyond 53 is
+# simply not a week of the year (problem 2).
+read_made <- function(year, number, n) {
+  years <- read_whole(year, n, year_limit)
+  numbers <- read_whole(number, n, 1000)
+  numbers$problem[numbers$problem == 3L] <- 2L
+  problem <- ifelse(years$problem != 0L, years$problem, numbers$problem)
+  list(year = years$value, number = numbers$value, problem = problem,
+       missing = problem == 0L & (years$missing | numbers$missing))
+}
+
 # A checked result: the weeks, or the first element whose problem is not
 # 0, its position and problem.
 checked_ref <- function(week, problem) {
@@ -206,6 +240,13 @@ plain <- function(x) {
   x <- unclass(x)
   attributes(x) <- NULL
   x
+}
+
+# A week-year as labels write it: four digits from 0 to 9999, otherwise a
+# sign and at least four digits.
+ref_year_text <- function(year) {
+  ifelse(year >= 0 & year <= 9999, sprintf("%04.0f", year),
+         sprintf("%s%04.0f", ifelse(year < 0, "-", "+"), abs(year)))
 }
 
 # --- the groups of rows --------------------------------------------------------
@@ -781,22 +822,15 @@ fuzz_routines <- list(
     },
     expect = function(season, number, firstday, start, week53, length) {
       failed <- season_argument_failure(firstday, start, week53)
+      if (is.null(failed)) {
+        failed <- made_arguments_failure(season, number, length, messages$no_length,
+                                         messages$unrecycled_make)
+      }
       if (!is.null(failed)) return(failed)
-      failed <- whole_numbers_failure(season)
-      if (is.null(failed)) failed <- whole_numbers_failure(number)
-      if (!is.null(failed)) return(failed)
-      if (typeof(length) != "double" || base::length(length) != 1L || is.na(length) || length < 0)
-        return(fails_with(messages$no_length))
-      n <- trunc(length)
-      recycles <- function(v) base::length(v) == 1L || base::length(v) == n
-      if (!recycles(season) || !recycles(number)) return(fails_with(messages$unrecycled_make))
-      seasons <- read_whole(season, n, year_limit)
-      numbers <- read_whole(number, n, 1000)
-      # A week number far beyond 53 is simply not a week of the season.
-      numbers$problem[numbers$problem == 3L] <- 2L
-      problem <- ifelse(seasons$problem != 0L, seasons$problem, numbers$problem)
-      missing <- problem == 0L & (seasons$missing | numbers$missing)
-      found <- season_ref_week(seasons$value, numbers$value, firstday, start, week53)
+      read <- read_made(season, number, trunc(length))
+      problem <- read$problem
+      missing <- read$missing
+      found <- season_ref_week(read$year, read$number, firstday, start, week53)
       week <- ifelse(missing, NA, found$week)
       problem[problem == 0L & !missing] <- found$problem[problem == 0L & !missing]
       checked_ref(week, problem)
@@ -1080,5 +1114,103 @@ fuzz_routines <- list(
         return(fails_with(messages$wrong_size))
       if (any(!(probs >= 0 & probs <= 1) | is.na(probs))) return(fails_with(messages$probability))
       returns(ref_row_summaries(values, n, probs), same = same_summaries(values, n))
+    })
+,
+
+  make_weeks = list(
+    weight = 2,
+    draw = function() {
+      n <- sample(c(0:20, random_length()), 1)
+      list(year = mostly(function() draw_years(recycled(n)), list("2020", TRUE, NULL, list(2020))),
+           number = mostly(function() draw_numbers(recycled(n)), list("1", TRUE, NULL, list(1))),
+           firstday = draw_firstday(),
+           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_)))
+    },
+    expect = function(year, number, firstday, length) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (is.null(failed)) {
+        failed <- made_arguments_failure(year, number, length, messages$no_weeks_length,
+                                         messages$unrecycled_weeks)
+      }
+      if (!is.null(failed)) return(failed)
+      read <- read_made(year, number, trunc(length))
+      go <- read$problem == 0L & !read$missing
+      y <- ifelse(go, read$year, 2000)
+      w <- ifelse(go, read$number, 1)
+      week <- reference$ref_first_week(y, firstday) + w - 1
+      problem <- ifelse(w < 1 | w > reference$ref_weeks_in_year(y, firstday), 2L,
+                        ifelse(reference$in_int32(week), 0L, 3L))
+      checked_ref(ifelse(read$missing, NA, week), ifelse(go, problem, read$problem))
+    }),
+
+  shift_weeks = list(
+    weight = 2,
+    draw = function() {
+      n <- random_length()
+      typical <- c(-3:3, -3:3, -120:120, 2^32, 2^32 + 1, -2^32 - 1, 2147483647, -2147483647)
+      list(x = random_class(draw_weeks(n)),
+           by = mostly(function() random_whole_numbers(recycled(n), typical),
+                       list("1", TRUE, NULL, list(1))))
+    },
+    expect = function(x, by) {
+      if (typeof(x) != "integer") return(fails_with(messages$shift_non_integer))
+      failed <- whole_numbers_failure(by)
+      if (!is.null(failed)) return(failed)
+      weeks <- plain(x)
+      n <- length(weeks)
+      if (!length(by) %in% c(1L, n)) return(fails_with(messages$unrecycled_shift))
+      # A shift beyond 2^32 weeks leaves the range from any week: NA, as a
+      # week moved past either end is; a fraction stops the routine, where
+      # there is a week to move.
+      shifts <- read_whole(by, n, 2^32)
+      moved <- as.double(weeks) + shifts$value
+      lost <- shifts$missing | shifts$problem == 3L | !reference$in_int32(moved)
+      checked_ref(ifelse(lost, NA, moved), ifelse(shifts$problem == 4L, 4L, 0L))
+    }),
+
+  week_extremes = list(
+    weight = 1.5,
+    draw = function() {
+      list(x = random_class(draw_weeks(random_length())),
+           na_rm = mostly(function() runif(1) < 0.5, list(NA, 1L, c(TRUE, FALSE), logical(), "TRUE",
+                                                         NULL)))
+    },
+    expect = function(x, na_rm) {
+      if (typeof(x) != "integer" || typeof(na_rm) != "logical" || length(na_rm) != 1L)
+        return(fails_with(messages$malformed_extremes))
+      weeks <- plain(x)
+      known <- weeks[!is.na(weeks)]
+      if (!length(known) || (anyNA(weeks) && !isTRUE(na_rm))) return(returns(c(NA_integer_, NA_integer_)))
+      returns(range(known))
+    }),
+
+  week_label_part = list(
+    weight = 1.5,
+    draw = function() {
+      list(x = random_class(draw_weeks(random_length())), firstday = draw_firstday(),
+           part = mostly(function() sample(0:1, 1), c(bad_scalars, list(2L, -1L))))
+    },
+    expect = function(x, firstday, part) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (!is.null(failed)) return(failed)
+      if (typeof(x) != "integer" || typeof(part) != "integer" || length(part) != 1L)
+        return(fails_with(messages$part_types))
+      # Part 0 is the week-year; any other, the week number.
+      parts <- season_ref_parts(plain(x), firstday)
+      returns(as.integer(if (identical(part, 0L)) parts$year else parts$number))
+    }),
+
+  format_week_labels = list(
+    weight = 1.5,
+    draw = function() list(x = random_class(draw_weeks(random_length())), firstday = draw_firstday()),
+    expect = function(x, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (!is.null(failed)) return(failed)
+      if (typeof(x) != "integer") return(fails_with(messages$labels_non_integer))
+      weeks <- plain(x)
+      parts <- season_ref_parts(weeks, firstday)
+      labels <- sprintf("%s-W%02.0f", ref_year_text(parts$year), parts$number)
+      labels[is.na(weeks)] <- NA
+      returns(labels)
     })
 )
