@@ -55,7 +55,13 @@ messages <- list(
   shift_non_integer = "INTERNAL ERROR: shift_weeks called on a non-integer vector.",
   unrecycled_shift = "INTERNAL ERROR: shift_weeks called with an unrecycled shift.",
   malformed_extremes = "INTERNAL ERROR: week_extremes called with malformed arguments.",
-  labels_non_integer = "INTERNAL ERROR: week labels asked of a non-integer vector."
+  labels_non_integer = "INTERNAL ERROR: week labels asked of a non-integer vector.",
+  text_non_character = "INTERNAL ERROR: week text asked of a non-character vector.",
+  layout_string = "INTERNAL ERROR: a week layout must be one string.",
+  layout_directive =
+    "INTERNAL ERROR: a week layout holds a directive other than %G, %V, %-V and %%.",
+  layout_once = "INTERNAL ERROR: a week layout must hold %G and %V (or %-V) once each.",
+  layout_touches = "INTERNAL ERROR: %-V in a week layout touches %G or a digit."
 )
 
 # --- the core conversions ---------------------------------------------------
@@ -242,11 +248,110 @@ plain <- function(x) {
   x
 }
 
-# A week-year as labels write it: four digits from 0 to 9999, otherwise a
-# sign and at least four digits.
+# --- week text ------------------------------------------------------------------
+# A layout is "%G" (the week-year: four digits from 0 to 9999, otherwise a
+# sign and at least four digits), "%V" (the week number in two digits),
+# "%-V" (in one or two), "%%" and other text, written as it is.
+
 ref_year_text <- function(year) {
   ifelse(year >= 0 & year <= 9999, sprintf("%04.0f", year),
          sprintf("%s%04.0f", ifelse(year < 0, "-", "+"), abs(year)))
+}
+
+layout_pieces <- function(layout) {
+  regmatches(layout, gregexpr("(?s)%-V|%.?|[^%]+", layout, perl = TRUE))[[1]]
+}
+
+# The routines' own checks of a layout, which the R layer has made before:
+# NULL when it passes.
+layout_failure <- function(layout) {
+  if (typeof(layout) != "character" || length(layout) != 1L || is.na(layout))
+    return(fails_with(messages$layout_string))
+  pieces <- layout_pieces(layout)
+  directives <- pieces[startsWith(pieces, "%")]
+  if (!all(directives %in% c("%G", "%V", "%-V", "%%"))) return(fails_with(messages$layout_directive))
+  if (sum(pieces == "%G") != 1L || sum(pieces %in% c("%V", "%-V")) != 1L)
+    return(fails_with(messages$layout_once))
+  # %-V must have text other than a digit on both sides, where it has a side.
+  touches <- function(piece, byte) {
+    length(piece) == 1L && !is.na(piece) && piece != "%%" &&
+      (startsWith(piece, "%") || grepl("[0-9]", byte(piece)))
+  }
+  at <- match("%-V", pieces)
+  if (!is.na(at) && (touches(pieces[at - 1L], function(p) substring(p, nchar(p))) ||
+                     touches(pieces[at + 1L], function(p) substr(p, 1L, 1L))))
+    return(fails_with(messages$layout_touches))
+  NULL
+}
+
+ref_write_layout <- function(weeks, f, layout) {
+  parts <- season_ref_parts(weeks, f)
+  n <- length(weeks)
+  text <- lapply(layout_pieces(layout), function(piece) {
+    switch(piece, "%G" = ref_year_text(parts$year), "%V" = sprintf("%02.0f", parts$number),
+           "%-V" = sprintf("%.0f", parts$number), "%%" = rep_len("%", n), rep_len(piece, n))
+  })
+  labels <- if (n) do.call(paste0, text) else character()
+  labels[is.na(weeks)] <- NA
+  labels
+}
+
+# The labels of week indices `x` in `layout`, with the routines' checks.
+expected_labels <- function(x, firstday, layout) {
+  failed <- season_argument_failure(firstday, 1L)
+  if (!is.null(failed)) return(failed)
+  if (typeof(x) != "integer") return(fails_with(messages$labels_non_integer))
+  failed <- layout_failure(layout)
+  if (!is.null(failed)) return(failed)
+  returns(ref_write_layout(plain(x), firstday, layout))
+}
+
+# Layouts the R layer passes, and now and then one it refuses.
+draw_layout <- function() {
+  mostly(function() {
+    sample(c("%G-W%V", "%GW%V", "%G%V", "%V%G", "%G W%V", "%G-W%-V", "%-V/%G", "W%V %G",
+             "%G.%V\u00e9", "%%%G_%V", "Week %-V, %G", "%G\n%V"), 1)
+  }, list(NA_character_, c("%G%V", "%G%V"), 1L, "", "%G", "%G%V%V", "%Y-%V", "%G%-V", "%-V1%G",
+          "%G-%-x", "%G%V%", "2%-V %G", "%G %-V"), p_bad = 0.1)
+}
+
+# Week text as the R layer passes it: labels written in `layout` (when it
+# is NULL, the default forms: labels, basic labels, a day within the week,
+# dates), and now and then an element that does not read, or nearly does.
+draw_week_text <- function(n, f, layout) {
+  weeks <- random_weeks(n)
+  text <- ref_write_layout(weeks, f, if (is.null(layout)) "%G-W%V" else layout)
+  if (is.null(layout)) {
+    form <- sample(4, n, replace = TRUE)
+    text[form == 2] <- sub("-W", "W", text[form == 2], fixed = TRUE)
+    text[form == 3] <- paste0(text[form == 3], "-", sample(1:7, sum(form == 3), TRUE))
+    day <- 7 * as.double(weeks) + f - 4 + sample(0:6, n, TRUE)
+    dated <- form == 4 & !is.na(day) & day >= -719162 & day <= 2932896
+    text[dated] <- format(structure(day[dated], class = "Date"))
+  }
+  odd <- which(runif(n) < runif(1, 0, 0.2))
+  text[odd] <- vapply(text[odd], function(s) {
+    sample(c(random_label(), substr(s, 2L, nchar(s)), paste0(s, "1"), paste0(s, " "),
+             sub("[0-9]{2}$", sample(c("00", "53", "54", "5"), 1), s), "", "99999999-W01",
+             "+100000000-W01", "-0001-W52", "2021-W53", "2021W53", "2024-02-30", "2024-13-01"), 1)
+  }, "", USE.NAMES = FALSE)
+  text
+}
+
+# A reading is the reference's when its weeks, or its first bad element,
+# problem, and for a week its year lacks the year and its weeks, are; and
+# the near miss it names for malformed text, if any, reads as it says.
+same_reading <- function(x, f, layout) {
+  function(got, want) {
+    if (!identical(got[names(want)], want)) return(FALSE)
+    hint <- got[c("hint", "hint_layout", "hint_week")]
+    if (identical(hint, list(hint = 0L, hint_layout = NA_character_, hint_week = NA_integer_)))
+      return(TRUE)
+    if (!identical(got$problem, 1L) || !got$hint %in% 1:3 || is.na(got$hint_week) ||
+        (got$hint == 1L) != is.na(got$hint_layout) || (got$hint == 1L && is.null(layout)))
+      return(FALSE)
+    is.null(reference$ref_hint_fault(x[[got$position]], f, got$hint, got$hint_layout, got$hint_week))
+  }
 }
 
 # --- the groups of rows --------------------------------------------------------
@@ -1203,14 +1308,36 @@ fuzz_routines <- list(
   format_week_labels = list(
     weight = 1.5,
     draw = function() list(x = random_class(draw_weeks(random_length())), firstday = draw_firstday()),
-    expect = function(x, firstday) {
+    expect = function(x, firstday) expected_labels(x, firstday, "%G-W%V")),
+
+  format_week_layout = list(
+    weight = 1.5,
+    draw = function() {
+      list(x = random_class(draw_weeks(random_length())), firstday = draw_firstday(),
+           layout = draw_layout())
+    },
+    expect = expected_labels),
+
+  parse_week_text = list(
+    weight = 2,
+    draw = function() {
+      n <- sample(c(0:12, random_length()), 1)
+      firstday <- draw_firstday()
+      layout <- if (runif(1) < 0.5) NULL else draw_layout()
+      f <- if (one_integer_in(firstday, 1L, 7L)) firstday else 1L
+      writes <- is.null(layout) || is.null(layout_failure(layout))
+      x <- mostly(function() draw_week_text(n, f, if (writes) layout),
+                  list(NULL, 1L, factor("2024-W01"), list("2024-W01")))
+      list(x = random_class(x), firstday = firstday, layout = layout)
+    },
+    expect = function(x, firstday, layout) {
       failed <- season_argument_failure(firstday, 1L)
       if (!is.null(failed)) return(failed)
-      if (typeof(x) != "integer") return(fails_with(messages$labels_non_integer))
-      weeks <- plain(x)
-      parts <- season_ref_parts(weeks, firstday)
-      labels <- sprintf("%s-W%02.0f", ref_year_text(parts$year), parts$number)
-      labels[is.na(weeks)] <- NA
-      returns(labels)
+      if (typeof(x) != "character") return(fails_with(messages$text_non_character))
+      if (!is.null(layout)) failed <- layout_failure(layout)
+      if (!is.null(failed)) return(failed)
+      want <- reference$ref_read_week_text(plain(x), firstday, layout)
+      want$problem <- match(want$problem, ns$problems, nomatch = 0L)
+      returns(want, same = same_reading(x, firstday, layout))
     })
 )
