@@ -61,7 +61,9 @@ messages <- list(
   layout_directive =
     "INTERNAL ERROR: a week layout holds a directive other than %G, %V, %-V and %%.",
   layout_once = "INTERNAL ERROR: a week layout must hold %G and %V (or %-V) once each.",
-  layout_touches = "INTERNAL ERROR: %-V in a week layout touches %G or a digit."
+  layout_touches = "INTERNAL ERROR: %-V in a week layout touches %G or a digit.",
+  seconds_not_double = "INTERNAL ERROR: date-times must be double-stored here.",
+  posixlt_fields = "INTERNAL ERROR: group_posixlt_dates takes three integer fields of one length."
 )
 
 # --- the core conversions ---------------------------------------------------
@@ -86,6 +88,26 @@ random_type <- function() {
 }
 
 random_object <- function() random_class(random_vector(random_length()))
+
+# What grouping Dates does, the checks first.
+expected_date_weeks <- function(x, type, firstday) {
+  if (!inherits(x, "Date")) return(fails_with(messages$non_date))
+  f <- read_firstday(firstday)
+  if (is.null(f)) return(fails_with(messages$empty_firstday))
+  if (is.character(f)) return(fails())
+  if (!typeof(x) %in% c("integer", "double")) return(fails_with(messages$corrupted))
+  if (length(type) == 0L) return(fails_with(messages$empty_type))
+  if (!is.character(type)) return(fails())
+  if (is.na(f) || f < 1L || f > 7L) return(fails_with(messages$bad_firstday))
+  days <- plain(x)
+  weeks <- if (is.integer(days)) reference$ref_week_from_int(days, f) else
+    reference$ref_week_from_double(days, f)
+  type1 <- if (is.na(type[1])) "NA" else type[1]
+  klass <- if (f == 1L && type1 == "kivund_isoweek") "kivund_isoweek" else
+    if (f == 7L && type1 == "kivund_epiweek") "kivund_epiweek" else
+      c(paste0("kivund_yearweek_", ns$weekday_names[f]), "kivund_yearweek")
+  returns(structure(weeks, class = klass))
+}
 
 # --- the rules of seasons, in plain R ----------------------------------------
 # Week w of the grid of firstday f is week number w - first + 1 of the
@@ -352,6 +374,49 @@ same_reading <- function(x, f, layout) {
       return(FALSE)
     is.null(reference$ref_hint_fault(x[[got$position]], f, got$hint, got$hint_layout, got$hint_week))
   }
+}
+
+# --- date-times -------------------------------------------------------------------
+# The calendar day of an instant, `seconds` since 1970-01-01 00:00 UTC, is
+# floor(floor(seconds) / 86400) in UTC: whole seconds first, as POSIXlt
+# counts them.
+
+ref_utc_day <- function(seconds) floor(floor(seconds) / 86400)
+
+# Instants as the R layer passes them: near today, over the years Dates
+# reach and at the ends of the weeks' range (about 1.5e10 days), to the
+# second or finer; NA, NaN and infinities among them.
+draw_seconds <- function(n) {
+  v <- switch(sample(4, 1),
+              1.7e9 + runif(n, -1e9, 1e9),
+              round(1.7e9 + runif(n, -1e9, 1e9)),
+              random_doubles(n) * 86400,
+              sample(c(-1, 1), n, TRUE) * (15032385529 + runif(n, -20, 20)) * 86400)
+  odd <- runif(n) < 0.05
+  v[odd] <- sample(c(NA, NaN, Inf, -Inf, -0.5, 86399.5, -86400, 0), sum(odd), TRUE)
+  v
+}
+
+# Whether `seconds` are what the date-time routines take: doubles, as the
+# R layer makes them.
+seconds_failure <- function(seconds) {
+  if (typeof(seconds) != "double") fails_with(messages$seconds_not_double)
+}
+
+# The fields of a POSIXlt as R makes them (day of the month, month from 0,
+# year from 1900), and now and then out of their ranges, as a POSIXlt
+# edited by hand holds them; R's conversion to Date carries them over.
+draw_posixlt_field <- function(n, typical, odd) {
+  v <- sample(typical, n, TRUE)
+  hit <- runif(n) < runif(1, 0, 0.3)
+  v[hit] <- sample(c(odd, NA, 2147483647L, -2147483647L), sum(hit), TRUE)
+  as.integer(v)
+}
+
+# Day number of day `d` of month `m` (1 to 12) of year `y`.
+ref_civil_day <- function(y, m, d) {
+  month_starts <- c(0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334)
+  reference$ref_new_year(y) + month_starts[m] + (m > 2 & reference$ref_is_leap(y)) + d - 1
 }
 
 # --- the groups of rows --------------------------------------------------------
@@ -845,24 +910,7 @@ fuzz_routines <- list(
   as_grouped_week_from_date = list(
     weight = 5,
     draw = function() list(x = random_object(), type = random_type(), firstday = random_firstday()),
-    expect = function(x, type, firstday) {
-      if (!inherits(x, "Date")) return(fails_with(messages$non_date))
-      f <- read_firstday(firstday)
-      if (is.null(f)) return(fails_with(messages$empty_firstday))
-      if (is.character(f)) return(fails())
-      if (!typeof(x) %in% c("integer", "double")) return(fails_with(messages$corrupted))
-      if (length(type) == 0L) return(fails_with(messages$empty_type))
-      if (!is.character(type)) return(fails())
-      if (is.na(f) || f < 1L || f > 7L) return(fails_with(messages$bad_firstday))
-      days <- plain(x)
-      weeks <- if (is.integer(days)) reference$ref_week_from_int(days, f) else
-        reference$ref_week_from_double(days, f)
-      type1 <- if (is.na(type[1])) "NA" else type[1]
-      klass <- if (f == 1L && type1 == "kivund_isoweek") "kivund_isoweek" else
-        if (f == 7L && type1 == "kivund_epiweek") "kivund_epiweek" else
-          c(paste0("kivund_yearweek_", ns$weekday_names[f]), "kivund_yearweek")
-      returns(structure(weeks, class = klass))
-    }),
+    expect = expected_date_weeks),
 
   as_date_from_isoweek = list(
     weight = 1.5,
@@ -1339,5 +1387,88 @@ fuzz_routines <- list(
       want <- reference$ref_read_week_text(plain(x), firstday, layout)
       want$problem <- match(want$problem, ns$problems, nomatch = 0L)
       returns(want, same = same_reading(x, firstday, layout))
+    })
+,
+
+  as_grouped_week_from_plain_date = list(
+    weight = 2,
+    draw = function() {
+      # The constructors pass what users give them: plain Dates, mostly,
+      # with or without names.
+      x <- mostly(function() {
+        n <- random_length()
+        days <- if (runif(1) < 0.5) random_doubles(n) else random_ints(n)
+        if (runif(1) < 0.3) names(days) <- sample(c("a", "b", NA), length(days), TRUE)
+        structure(days, class = "Date")
+      }, list(random_object()), p_bad = 0.3)
+      list(x = x, type = mostly(function() sample(c("kivund_isoweek", "kivund_epiweek",
+                                                    "kivund_yearweek"), 1), list(random_type())),
+           firstday = mostly(function() sample(1:7, 1), list(random_firstday())))
+    },
+    expect = function(x, type, firstday) {
+      # Anything but a plain Date is left to the R layer.
+      if (!typeof(x) %in% c("integer", "double") || !identical(oldClass(x), "Date"))
+        return(returns(NULL))
+      want <- expected_date_weeks(x, type, firstday)
+      if (!want$error) attr(want$value, "names") <- names(x)
+      want
+    }),
+
+  utc_day_span = list(
+    weight = 1,
+    draw = function() {
+      list(x = mostly(function() draw_seconds(sample(c(0:3, random_length()), 1)),
+                      list(1L, NULL, "1", as.Date("2024-01-01"), NA)))
+    },
+    expect = function(x) {
+      failed <- seconds_failure(x)
+      if (!is.null(failed)) return(failed)
+      seconds <- plain(x)
+      days <- ref_utc_day(seconds[is.finite(seconds)])
+      returns(if (length(days)) range(days) else double())
+    }),
+
+  group_utc_seconds = list(
+    weight = 2,
+    draw = function() {
+      x <- mostly(function() draw_seconds(random_length()), list(1L, NULL, "1", NA, list(1)))
+      if (is.double(x) && runif(1) < 0.3) {
+        x <- structure(x, class = c("POSIXct", "POSIXt"), tzone = "UTC")
+      }
+      list(x = x, firstday = draw_firstday())
+    },
+    expect = function(x, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (is.null(failed)) failed <- seconds_failure(x)
+      if (!is.null(failed)) return(failed)
+      returns(reference$ref_week_from_double(ref_utc_day(plain(x)), firstday))
+    }),
+
+  group_posixlt_dates = list(
+    weight = 2,
+    draw = function() {
+      n <- random_length()
+      fields <- list(
+        mday = draw_posixlt_field(n, 1:31, c(0L, -1L, 32L, 400L, -1000000L, 1000000L, 1000001L,
+                                             -1000001L)),
+        mon = draw_posixlt_field(n, 0:11, c(-1L, 12L, 13L, -13L, 1200L, -2147483646L)),
+        year = draw_posixlt_field(n, 0:200, c(-1900L, -1901L, 8099L, 8100L, 5879610L, -5879610L)))
+      if (runif(1) < 0.05) {
+        wrong <- sample(names(fields), 1)
+        fields[wrong] <- list(sample(list(as.double(fields[[wrong]]), fields[[wrong]][-1], NULL, "1"),
+                                     1)[[1]])
+      }
+      c(fields, list(firstday = draw_firstday()))
+    },
+    expect = function(mday, mon, year, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (!is.null(failed)) return(failed)
+      if (typeof(mday) != "integer" || typeof(mon) != "integer" || typeof(year) != "integer" ||
+          length(mon) != length(mday) || length(year) != length(mday))
+        return(fails_with(messages$posixlt_fields))
+      known <- !is.na(mday) & abs(mday) <= 1e6 & !is.na(mon) & !is.na(year)
+      m <- ifelse(known, mon, 0)
+      day <- ref_civil_day(year + 1900 + floor(m / 12), m %% 12 + 1, mday)
+      returns(reference$ref_week_from_double(ifelse(known, day, NA), firstday))
     })
 )

@@ -41,7 +41,7 @@ random_doubles <- function(n) {
   hit <- runif(n) < runif(1, 0, 0.5)
   v[hit] <- sample(special_doubles, sum(hit), replace = TRUE)
   nans <- runif(n) < 0.02
-  v[nans] <- replicate(sum(nans), nan_payload())
+  v[nans] <- vapply(seq_len(sum(nans)), function(i) nan_payload(), 0)
   v
 }
 
