@@ -63,7 +63,13 @@ messages <- list(
   layout_once = "INTERNAL ERROR: a week layout must hold %G and %V (or %-V) once each.",
   layout_touches = "INTERNAL ERROR: %-V in a week layout touches %G or a digit.",
   seconds_not_double = "INTERNAL ERROR: date-times must be double-stored here.",
-  posixlt_fields = "INTERNAL ERROR: group_posixlt_dates takes three integer fields of one length."
+  posixlt_fields = "INTERNAL ERROR: group_posixlt_dates takes three integer fields of one length.",
+  zone_list = "INTERNAL ERROR: a zone table must be a list of three vectors.",
+  zone_types = "INTERNAL ERROR: a zone table holds vectors of the wrong types.",
+  zone_start = "INTERNAL ERROR: a zone table starts on no whole day.",
+  zone_range = "INTERNAL ERROR: a zone table describes a day out of range.",
+  zone_lacks = "INTERNAL ERROR: a zone table names a kind of day it lacks.",
+  midnight_days = "INTERNAL ERROR: zoned_midnights takes double day counts."
 )
 
 # --- the core conversions ---------------------------------------------------
@@ -417,6 +423,156 @@ draw_posixlt_field <- function(n, typical, odd) {
 ref_civil_day <- function(y, m, d) {
   month_starts <- c(0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334)
   reference$ref_new_year(y) + month_starts[m] + (m > 2 & reference$ref_is_leap(y)) + d - 1
+}
+
+# --- zone tables -------------------------------------------------------------------
+# A zone's offsets as zones.R learns them: list(first_day, day_kinds,
+# kinds). UTC day first_day + d (d from 0) is of kind k, bytes 2d + 1 and
+# 2d + 2 of day_kinds, low byte first; kind k (from 0) is kinds[3k + 1:3]:
+# the second of the day at which the offset changes (86400 for none, -1 for
+# a day the table leaves to the R layer), the offset (seconds ahead of UTC)
+# before it and the offset from it on.
+
+zone_day_kinds <- function(bytes) {
+  b <- matrix(as.integer(bytes), nrow = 2)
+  b[1, ] + 256L * b[2, ]
+}
+
+# A table as zones.R makes one: offsets that run on from day to day,
+# changing now and then within a day (by an hour, or by most of a day, as
+# Samoa's did), now and then at a UTC midnight; days left to the R layer
+# here and there; a span near 1970, or at the ends of what a table takes.
+draw_zone_table <- function() {
+  days <- sample(c(0:5, 3:60, 400), 1)
+  first_day <- sample(c(sample(-62091:84005, 1), -99999990, 99999990 - days), 1, prob = c(8, 1, 1))
+  offsets <- c(seq(-43200, 50400, 900), -86399, 86399, 0, 3600, 7200)
+  offset <- sample(offsets, 1)
+  p_change <- runif(1)
+  kinds <- matrix(0, nrow = 3, ncol = days)
+  for (d in seq_len(days)) {
+    if (runif(1) < 0.05) offset <- sample(offsets, 1)
+    after <- if (runif(1) < p_change) sample(offsets, 1) else offset
+    change <- if (after != offset) sample(c(0:86399, 0, 3600, 86399), 1) else 86400
+    if (runif(1) < 0.03) change <- -1
+    kinds[, d] <- c(change, offset, after)
+    offset <- after
+  }
+  key <- vapply(seq_len(days), function(d) paste(kinds[, d], collapse = " "), "")
+  distinct <- unique(key)
+  number <- match(key, distinct) - 1L
+  list(first_day = as.double(first_day), day_kinds = as.raw(rbind(number %% 256L, number %/% 256L)),
+       kinds = as.integer(kinds[, match(distinct, key)]))
+}
+
+# The table, mostly; now and then one the R layer never makes.
+spoil_zone <- function(zone) {
+  if (runif(1) > 0.05) return(zone)
+  wrong <- sample(8, 1)
+  switch(wrong,
+         zone[1:2],
+         NULL,
+         { zone$first_day <- sample(list(1L, NA_real_, 0.5, 1e8, c(1, 2), Inf), 1)[[1]]; zone },
+         { zone$day_kinds <- sample(list(as.raw(1), as.integer(zone$day_kinds)), 1)[[1]]; zone },
+         { zone$kinds <- sample(list(zone$kinds[-1], as.double(zone$kinds)), 1)[[1]]; zone },
+         {
+           zone$kinds[sample.int(max(length(zone$kinds), 1), 1)] <-
+             sample(c(NA, 86400L, -86400L, 86401L, -2L), 1)
+           zone
+         },
+         { zone$day_kinds[sample.int(max(length(zone$day_kinds), 1), 1)] <- as.raw(255); zone },
+         as.pairlist(zone))
+}
+
+# The routines' own checks of a table: NULL when it passes.
+zone_failure <- function(zone) {
+  if (typeof(zone) != "list" || length(zone) != 3L) return(fails_with(messages$zone_list))
+  first <- zone[[1]]
+  kinds <- zone[[3]]
+  if (typeof(first) != "double" || length(first) != 1L || typeof(zone[[2]]) != "raw" ||
+      length(zone[[2]]) %% 2L != 0L || typeof(kinds) != "integer" || length(kinds) %% 3L != 0L)
+    return(fails_with(messages$zone_types))
+  if (!isTRUE(abs(first) < 1e8 && first == floor(first))) return(fails_with(messages$zone_start))
+  kinds <- matrix(kinds, nrow = 3)
+  change <- kinds[1, ]
+  if (anyNA(kinds) || any(change < -1L | change > 86400L) || any(abs(kinds[2:3, ]) >= 86400L))
+    return(fails_with(messages$zone_range))
+  numbers <- zone_day_kinds(zone[[2]])
+  if (length(numbers) && max(numbers) >= length(change)) return(fails_with(messages$zone_lacks))
+  NULL
+}
+
+# The positions of the elements a routine could not answer, as the
+# attribute "unresolved" of its value.
+with_unresolved <- function(value, unresolved) {
+  if (length(unresolved)) attr(value, "unresolved") <- as.double(unresolved)
+  value
+}
+
+# The local day of an instant is floor((floor(s) + offset) / 86400), the
+# offset the one in force at floor(s); instants outside the table's span or
+# on a day it leaves to the R layer are unresolved.
+ref_zoned_weeks <- function(seconds, zone, f) {
+  first <- zone[[1]] * 86400
+  numbers <- zone_day_kinds(zone[[2]])
+  kinds <- matrix(zone[[3]], nrow = 3)
+  inside <- !is.na(seconds) & seconds >= first & seconds < first + 86400 * length(numbers)
+  t <- floor(ifelse(inside, seconds, first))
+  d <- floor((t - first) / 86400)
+  kind <- kinds[, numbers[d + 1] + 1L, drop = FALSE]
+  resolved <- inside & kind[1, ] != -1
+  offset <- ifelse(t - first - 86400 * d < kind[1, ], kind[2, ], kind[3, ])
+  local <- ifelse(resolved, floor((t + offset) / 86400), NA)
+  with_unresolved(reference$ref_week_from_double(local, f), which(is.finite(seconds) & !resolved))
+}
+
+# The first instant of a local day: the one at which the clocks show its
+# midnight, t + offset = 86400 * day, the earlier where they show it twice;
+# where a change of offset within a UTC day jumps past it, the change
+# (unless it jumps past the whole day). A day is unresolved unless the
+# table describes the UTC days before, of and after it: only those hold
+# such instants, offsets being less than a day. A change at a UTC midnight
+# (one day's last offset not the next's first) is none the table names: a
+# midnight it skips is unresolved too.
+ref_zoned_midnight <- function(day, zone) {
+  numbers <- zone_day_kinds(zone[[2]])
+  kinds <- matrix(zone[[3]], nrow = 3)
+  d <- day - zone[[1]]
+  if (!isTRUE(d >= 1 && d + 2 <= length(numbers) && day == floor(day))) return(NA_real_)
+  midnight <- 86400 * day
+  found <- Inf
+  for (u in (d - 1):(d + 1)) {
+    kind <- kinds[, numbers[[u + 1]] + 1L]
+    if (kind[[1]] == -1) return(NA_real_)
+    start <- 86400 * (zone[[1]] + u)
+    change <- start + kind[[1]]
+    pieces <- list(c(start, change, kind[[2]]), c(change, start + 86400, kind[[3]]))
+    for (p in pieces) {
+      if (p[[1]] < p[[2]] && p[[1]] + p[[3]] <= midnight && midnight < p[[2]] + p[[3]])
+        found <- min(found, midnight - p[[3]])
+    }
+    if (kind[[1]] < 86400 && change + kind[[2]] <= midnight && midnight < change + kind[[3]] &&
+        change + kind[[3]] < midnight + 86400)
+      found <- min(found, change)
+  }
+  if (is.finite(found)) found else NA_real_
+}
+
+# Instants in and near a table's span: whole, or fractional, seconds
+# anywhere in it, and next to its changes.
+draw_zoned_seconds <- function(n, zone) {
+  days <- length(zone$day_kinds) %/% 2
+  v <- (zone$first_day + runif(n, -1, days + 1)) * 86400
+  if (runif(1) < 0.5) v <- floor(v)
+  change <- zone$kinds[3L * zone_day_kinds(zone$day_kinds) + 1L]
+  at <- (zone$first_day + seq_len(days) - 1) * 86400 + change
+  at <- at[change >= 0 & change < 86400]
+  near <- runif(n) < 0.3
+  if (length(at)) {
+    v[near] <- sample(at, sum(near), TRUE) + sample(c(-1, -0.5, 0, 0, 0.5, 1), sum(near), TRUE)
+  }
+  odd <- runif(n) < 0.05
+  v[odd] <- sample(c(NA, NaN, Inf, -Inf, zone[[1]] * 86400, (zone[[1]] + days) * 86400), sum(odd), TRUE)
+  v
 }
 
 # --- the groups of rows --------------------------------------------------------
@@ -1470,5 +1626,43 @@ fuzz_routines <- list(
       m <- ifelse(known, mon, 0)
       day <- ref_civil_day(year + 1900 + floor(m / 12), m %% 12 + 1, mday)
       returns(reference$ref_week_from_double(ifelse(known, day, NA), firstday))
+    })
+,
+
+  group_zoned_seconds = list(
+    weight = 2,
+    draw = function() {
+      zone <- draw_zone_table()
+      x <- mostly(function() draw_zoned_seconds(random_length(), zone), list(1L, NULL, "1", NA))
+      list(x = x, zone = spoil_zone(zone), firstday = draw_firstday())
+    },
+    expect = function(x, zone, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (is.null(failed)) failed <- seconds_failure(x)
+      if (is.null(failed)) failed <- zone_failure(zone)
+      if (!is.null(failed)) return(failed)
+      returns(ref_zoned_weeks(plain(x), zone, firstday))
+    }),
+
+  zoned_midnights = list(
+    weight = 1.5,
+    draw = function() {
+      zone <- draw_zone_table()
+      n <- random_length()
+      days <- mostly(function() {
+        v <- zone$first_day + sample(-3:(length(zone$day_kinds) %/% 2 + 2), n, TRUE)
+        odd <- runif(n) < 0.05
+        v[odd] <- sample(c(NA, NaN, Inf, -Inf, 0.5, 1e300, zone$first_day + 1.5), sum(odd), TRUE)
+        v
+      }, list(1L, NULL, "1", NA))
+      list(days = days, zone = spoil_zone(zone))
+    },
+    expect = function(days, zone) {
+      if (typeof(days) != "double") return(fails_with(messages$midnight_days))
+      failed <- zone_failure(zone)
+      if (!is.null(failed)) return(failed)
+      days <- plain(days)
+      instants <- vapply(days, ref_zoned_midnight, 0, zone = zone)
+      returns(with_unresolved(instants, which(is.na(instants) & !is.na(days))))
     })
 )
