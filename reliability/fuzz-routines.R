@@ -179,6 +179,8 @@ whole_numbers_failure <- function(v) {
 }
 
 year_limit <- 1e8
+# R's longest vector.
+longest_vector <- 2^52
 week53_rules <- c("error", "previous", "next", "missing")
 
 # Week number `number` of season `season` (both whole, not NA): list(week,
@@ -213,7 +215,9 @@ made_arguments_failure <- function(year, number, length, no_length, unrecycled) 
   failed <- whole_numbers_failure(year)
   if (is.null(failed)) failed <- whole_numbers_failure(number)
   if (!is.null(failed)) return(failed)
-  if (typeof(length) != "double" || base::length(length) != 1L || is.na(length) || length < 0)
+  # A length no R vector can have is none.
+  if (typeof(length) != "double" || base::length(length) != 1L || is.na(length) || length < 0 ||
+      length > longest_vector)
     return(fails_with(no_length))
   n <- trunc(length)
   recycles <- function(v) base::length(v) == 1L || base::length(v) == n
@@ -1127,7 +1131,7 @@ fuzz_routines <- list(
            number = mostly(function() random_whole_numbers(recycled(n), c(1:53, 1:53, 0, 54)),
                            list("1", TRUE, NULL, list(1))),
            firstday = draw_firstday(), start = draw_start(), week53 = draw_week53(),
-           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_)))
+           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_, Inf, 1e300, 2^63)))
     },
     expect = function(season, number, firstday, start, week53, length) {
       failed <- season_argument_failure(firstday, start, week53)
@@ -1410,7 +1414,7 @@ fuzz_routines <- list(
       if (runif(1) < 0.05) {
         wrong <- sample(names(args), 1)
         args[wrong] <- list(sample(list(NULL, 1L, c(1, 2), -1, "1", c(0.5, 1.5),
-                                        c(0.5, NA), as.double(rows + 1)), 1)[[1]])
+                                        c(0.5, NA), as.double(rows + 1), NaN, Inf, -Inf, 2^63), 1)[[1]])
       }
       args
     },
@@ -1419,7 +1423,8 @@ fuzz_routines <- list(
           typeof(probs) != "double")
         return(fails_with(messages$malformed_rows))
       n <- trunc(rows)
-      if (n < 0 || (if (n == 0) length(values) != 0 else length(values) %% n != 0))
+      if (is.na(n) || n < 0 || n > longest_vector ||
+          (if (n == 0) length(values) != 0 else length(values) %% n != 0))
         return(fails_with(messages$wrong_size))
       if (any(!(probs >= 0 & probs <= 1) | is.na(probs))) return(fails_with(messages$probability))
       returns(ref_row_summaries(values, n, probs), same = same_summaries(values, n))
@@ -1433,7 +1438,7 @@ fuzz_routines <- list(
       list(year = mostly(function() draw_years(recycled(n)), list("2020", TRUE, NULL, list(2020))),
            number = mostly(function() draw_numbers(recycled(n)), list("1", TRUE, NULL, list(1))),
            firstday = draw_firstday(),
-           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_)))
+           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_, Inf, 1e300, 2^63)))
     },
     expect = function(year, number, firstday, length) {
       failed <- season_argument_failure(firstday, 1L)
