@@ -442,12 +442,21 @@ zone_day_kinds <- function(bytes) {
   b[1, ] + 256L * b[2, ]
 }
 
-# A table as zones.R makes one: offsets that run on from day to day,
-# changing now and then within a day (by an hour, or by most of a day, as
-# Samoa's did), now and then at a UTC midnight; days left to the R layer
-# here and there; a span near 1970, or at the ends of what a table takes.
+# A table as zones.R makes one: learnt from a zone with many changes, or
+# made up, with offsets that run on from day to day, changing now and then
+# within a day (by an hour, or by most of a day, as Samoa's did), now and
+# then at a UTC midnight; days left to the R layer here and there; a span
+# near 1970, or at the ends of what a table takes.
 draw_zone_table <- function() {
   days <- sample(c(0:5, 3:60, 400), 1)
+  if (runif(1) < 0.3) {
+    zone <- sample(c("America/New_York", "Pacific/Apia", "Europe/London", "Australia/Lord_Howe",
+                     "Asia/Kathmandu", "America/St_Johns", "Africa/Casablanca", "Europe/Moscow",
+                     "Pacific/Kiritimati", "America/Sao_Paulo"), 1)
+    from <- sample(c(-25567:47482, 15300:15340), 1)
+    learnt <- ns$learn_zone(zone, from, from + days)
+    if (!is.null(learnt)) return(learnt)
+  }
   first_day <- sample(c(sample(-62091:84005, 1), -99999990, 99999990 - days), 1, prob = c(8, 1, 1))
   offsets <- c(seq(-43200, 50400, 900), -86399, 86399, 0, 3600, 7200)
   offset <- sample(offsets, 1)
