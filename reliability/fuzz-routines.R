@@ -465,12 +465,12 @@ draw_zone_table <- function() {
   for (d in seq_len(days)) {
     if (runif(1) < 0.05) offset <- sample(offsets, 1)
     after <- if (runif(1) < p_change) sample(offsets, 1) else offset
-    change <- if (after != offset) sample(c(0:86399, 0, 3600, 86399), 1) else 86400
+    change <- if (after != offset) sample(c(sample.int(86400, 1) - 1, 0, 3600, 86399), 1) else 86400
     if (runif(1) < 0.03) change <- -1
     kinds[, d] <- c(change, offset, after)
     offset <- after
   }
-  key <- vapply(seq_len(days), function(d) paste(kinds[, d], collapse = " "), "")
+  key <- paste(kinds[1, ], kinds[2, ], kinds[3, ])
   distinct <- unique(key)
   number <- match(key, distinct) - 1L
   list(first_day = as.double(first_day), day_kinds = as.raw(rbind(number %% 256L, number %/% 256L)),
