@@ -130,21 +130,7 @@ check_routine <- function(x, f, layout) {
     if (!identical(got[[field]], want[[field]])) return(paste("wrong", field))
   }
   if (!identical(want$problem, "malformed") || got$hint == 0L) return(NULL)
-  text <- x[[got$position]]
-  read <- switch(got$hint,
-    reference$ref_read_one(text, f, NULL),
-    reference$ref_read_one(text, f, got$hint_layout),
-    {
-      # A one-digit week number: the layout named reads it as it is, and
-      # the text with its leading zero reads as the same week.
-      padded <- sub("([Ww])([1-9])$", "\\10\\2", text)
-      two_digits <- reference$ref_read_one(padded, f,
-                                           sub("%-V", "%V", got$hint_layout, fixed = TRUE))
-      if (!identical(two_digits$week, got$hint_week)) return("hint 3 pads to another week")
-      reference$ref_read_one(text, f, got$hint_layout)
-    })
-  if (!identical(read$week, got$hint_week)) return(paste("hint", got$hint, "names the wrong week"))
-  NULL
+  reference$ref_hint_fault(x[[got$position]], f, got$hint, got$hint_layout, got$hint_week)
 }
 
 constructors <- list(

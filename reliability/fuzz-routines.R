@@ -48,7 +48,28 @@ messages <- list(
   series_range = "INTERNAL ERROR: missing_series_weeks given a series out of range.",
   malformed_rows = "INTERNAL ERROR: row_summaries called with malformed arguments.",
   wrong_size = "INTERNAL ERROR: row_summaries given a matrix of the wrong size.",
-  probability = "INTERNAL ERROR: row_summaries given a probability outside 0 to 1."
+  probability = "INTERNAL ERROR: row_summaries given a probability outside 0 to 1.",
+  part_types = "INTERNAL ERROR: week parts asked with arguments of the wrong type.",
+  no_weeks_length = "INTERNAL ERROR: make_weeks called without a length.",
+  unrecycled_weeks = "INTERNAL ERROR: make_weeks called with unrecycled arguments.",
+  shift_non_integer = "INTERNAL ERROR: shift_weeks called on a non-integer vector.",
+  unrecycled_shift = "INTERNAL ERROR: shift_weeks called with an unrecycled shift.",
+  malformed_extremes = "INTERNAL ERROR: week_extremes called with malformed arguments.",
+  labels_non_integer = "INTERNAL ERROR: week labels asked of a non-integer vector.",
+  text_non_character = "INTERNAL ERROR: week text asked of a non-character vector.",
+  layout_string = "INTERNAL ERROR: a week layout must be one string.",
+  layout_directive =
+    "INTERNAL ERROR: a week layout holds a directive other than %G, %V, %-V and %%.",
+  layout_once = "INTERNAL ERROR: a week layout must hold %G and %V (or %-V) once each.",
+  layout_touches = "INTERNAL ERROR: %-V in a week layout touches %G or a digit.",
+  seconds_not_double = "INTERNAL ERROR: date-times must be double-stored here.",
+  posixlt_fields = "INTERNAL ERROR: group_posixlt_dates takes three integer fields of one length.",
+  zone_list = "INTERNAL ERROR: a zone table must be a list of three vectors.",
+  zone_types = "INTERNAL ERROR: a zone table holds vectors of the wrong types.",
+  zone_start = "INTERNAL ERROR: a zone table starts on no whole day.",
+  zone_range = "INTERNAL ERROR: a zone table describes a day out of range.",
+  zone_lacks = "INTERNAL ERROR: a zone table names a kind of day it lacks.",
+  midnight_days = "INTERNAL ERROR: zoned_midnights takes double day counts."
 )
 
 # --- the core conversions ---------------------------------------------------
@@ -73,6 +94,26 @@ random_type <- function() {
 }
 
 random_object <- function() random_class(random_vector(random_length()))
+
+# What grouping Dates does, the checks first.
+expected_date_weeks <- function(x, type, firstday) {
+  if (!inherits(x, "Date")) return(fails_with(messages$non_date))
+  f <- read_firstday(firstday)
+  if (is.null(f)) return(fails_with(messages$empty_firstday))
+  if (is.character(f)) return(fails())
+  if (!typeof(x) %in% c("integer", "double")) return(fails_with(messages$corrupted))
+  if (length(type) == 0L) return(fails_with(messages$empty_type))
+  if (!is.character(type)) return(fails())
+  if (is.na(f) || f < 1L || f > 7L) return(fails_with(messages$bad_firstday))
+  days <- plain(x)
+  weeks <- if (is.integer(days)) reference$ref_week_from_int(days, f) else
+    reference$ref_week_from_double(days, f)
+  type1 <- if (is.na(type[1])) "NA" else type[1]
+  klass <- if (f == 1L && type1 == "kivund_isoweek") "kivund_isoweek" else
+    if (f == 7L && type1 == "kivund_epiweek") "kivund_epiweek" else
+      c(paste0("kivund_yearweek_", ns$weekday_names[f]), "kivund_yearweek")
+  returns(structure(weeks, class = klass))
+}
 
 # --- the rules of seasons, in plain R ----------------------------------------
 # Week w of the grid of firstday f is week number w - first + 1 of the
@@ -138,6 +179,8 @@ whole_numbers_failure <- function(v) {
 }
 
 year_limit <- 1e8
+# R's longest vector.
+longest_vector <- 2^52
 week53_rules <- c("error", "previous", "next", "missing")
 
 # Week number `number` of season `season` (both whole, not NA): list(week,
@@ -163,6 +206,35 @@ season_ref_week <- function(season, number, f, start, rule) {
   # A week the season lacks is named before a week beyond the range.
   problem[problem == 0L & !is.na(week) & !reference$in_int32(week)] <- 3L
   list(week = week, problem = problem)
+}
+
+# The checks a routine that makes weeks of years (or seasons) and week
+# numbers, each of length 1 or `length`, makes after those of its firstday:
+# NULL when they pass.
+made_arguments_failure <- function(year, number, length, no_length, unrecycled) {
+  failed <- whole_numbers_failure(year)
+  if (is.null(failed)) failed <- whole_numbers_failure(number)
+  if (!is.null(failed)) return(failed)
+  # A length no R vector can have is none.
+  if (typeof(length) != "double" || base::length(length) != 1L || is.na(length) || length < 0 ||
+      length > longest_vector)
+    return(fails_with(no_length))
+  n <- trunc(length)
+  recycles <- function(v) base::length(v) == 1L || base::length(v) == n
+  if (!recycles(year) || !recycles(number)) return(fails_with(unrecycled))
+  NULL
+}
+
+# Their years and week numbers, recycled to n: list(year, number, problem,
+# missing), the year's problem named first; a week number far beyond 53 is
+# simply not a week of the year (problem 2).
+read_made <- function(year, number, n) {
+  years <- read_whole(year, n, year_limit)
+  numbers <- read_whole(number, n, 1000)
+  numbers$problem[numbers$problem == 3L] <- 2L
+  problem <- ifelse(years$problem != 0L, years$problem, numbers$problem)
+  list(year = years$value, number = numbers$value, problem = problem,
+       missing = problem == 0L & (years$missing | numbers$missing))
 }
 
 # A checked result: the weeks, or the first element whose problem is not
@@ -206,6 +278,314 @@ plain <- function(x) {
   x <- unclass(x)
   attributes(x) <- NULL
   x
+}
+
+# --- week text ------------------------------------------------------------------
+# A layout is "%G" (the week-year: four digits from 0 to 9999, otherwise a
+# sign and at least four digits), "%V" (the week number in two digits),
+# "%-V" (in one or two), "%%" and other text, written as it is.
+
+ref_year_text <- function(year) {
+  ifelse(year >= 0 & year <= 9999, sprintf("%04.0f", year),
+         sprintf("%s%04.0f", ifelse(year < 0, "-", "+"), abs(year)))
+}
+
+layout_pieces <- function(layout) {
+  regmatches(layout, gregexpr("(?s)%-V|%.?|[^%]+", layout, perl = TRUE))[[1]]
+}
+
+# The routines' own checks of a layout, which the R layer has made before:
+# NULL when it passes.
+layout_failure <- function(layout) {
+  if (typeof(layout) != "character" || length(layout) != 1L || is.na(layout))
+    return(fails_with(messages$layout_string))
+  pieces <- layout_pieces(layout)
+  directives <- pieces[startsWith(pieces, "%")]
+  if (!all(directives %in% c("%G", "%V", "%-V", "%%"))) return(fails_with(messages$layout_directive))
+  if (sum(pieces == "%G") != 1L || sum(pieces %in% c("%V", "%-V")) != 1L)
+    return(fails_with(messages$layout_once))
+  # %-V must have text other than a digit on both sides, where it has a side.
+  touches <- function(piece, byte) {
+    length(piece) == 1L && !is.na(piece) && piece != "%%" &&
+      (startsWith(piece, "%") || grepl("[0-9]", byte(piece)))
+  }
+  at <- match("%-V", pieces)
+  if (!is.na(at) && (touches(pieces[at - 1L], function(p) substring(p, nchar(p))) ||
+                     touches(pieces[at + 1L], function(p) substr(p, 1L, 1L))))
+    return(fails_with(messages$layout_touches))
+  NULL
+}
+
+ref_write_layout <- function(weeks, f, layout) {
+  parts <- season_ref_parts(weeks, f)
+  n <- length(weeks)
+  text <- lapply(layout_pieces(layout), function(piece) {
+    switch(piece, "%G" = ref_year_text(parts$year), "%V" = sprintf("%02.0f", parts$number),
+           "%-V" = sprintf("%.0f", parts$number), "%%" = rep_len("%", n), rep_len(piece, n))
+  })
+  labels <- if (n) do.call(paste0, text) else character()
+  labels[is.na(weeks)] <- NA
+  labels
+}
+
+# The labels of week indices `x` in `layout`, with the routines' checks.
+expected_labels <- function(x, firstday, layout) {
+  failed <- season_argument_failure(firstday, 1L)
+  if (!is.null(failed)) return(failed)
+  if (typeof(x) != "integer") return(fails_with(messages$labels_non_integer))
+  failed <- layout_failure(layout)
+  if (!is.null(failed)) return(failed)
+  returns(ref_write_layout(plain(x), firstday, layout))
+}
+
+# Layouts the R layer passes, and now and then one it refuses.
+draw_layout <- function() {
+  mostly(function() {
+    sample(c("%G-W%V", "%GW%V", "%G%V", "%V%G", "%G W%V", "%G-W%-V", "%-V/%G", "W%V %G",
+             "%G.%V\u00e9", "%%%G_%V", "Week %-V, %G", "%G\n%V"), 1)
+  }, list(NA_character_, c("%G%V", "%G%V"), 1L, "", "%G", "%G%V%V", "%Y-%V", "%G%-V", "%-V1%G",
+          "%G-%-x", "%G%V%", "2%-V %G", "%G %-V"), p_bad = 0.1)
+}
+
+# Week text as the R layer passes it: labels written in `layout` (when it
+# is NULL, the default forms: labels, basic labels, a day within the week,
+# dates), and now and then an element that does not read, or nearly does.
+draw_week_text <- function(n, f, layout) {
+  weeks <- random_weeks(n)
+  text <- ref_write_layout(weeks, f, if (is.null(layout)) "%G-W%V" else layout)
+  if (is.null(layout)) {
+    form <- sample(4, n, replace = TRUE)
+    text[form == 2] <- sub("-W", "W", text[form == 2], fixed = TRUE)
+    text[form == 3] <- paste0(text[form == 3], "-", sample(1:7, sum(form == 3), TRUE))
+    day <- 7 * as.double(weeks) + f - 4 + sample(0:6, n, TRUE)
+    dated <- form == 4 & !is.na(day) & day >= -719162 & day <= 2932896
+    text[dated] <- format(structure(day[dated], class = "Date"))
+  }
+  odd <- which(runif(n) < runif(1, 0, 0.2))
+  text[odd] <- vapply(text[odd], function(s) {
+    sample(c(random_label(), substr(s, 2L, nchar(s)), paste0(s, "1"), paste0(s, " "),
+             sub("[0-9]{2}$", sample(c("00", "53", "54", "5"), 1), s), "", "99999999-W01",
+             "+100000000-W01", "-0001-W52", "2021-W53", "2021W53", "2024-02-30", "2024-13-01"), 1)
+  }, "", USE.NAMES = FALSE)
+  text
+}
+
+# A reading is the reference's when its weeks, or its first bad element,
+# problem, and for a week its year lacks the year and its weeks, are; and
+# the near miss it names for malformed text, if any, reads as it says.
+same_reading <- function(x, f, layout) {
+  function(got, want) {
+    if (!identical(got[names(want)], want)) return(FALSE)
+    hint <- got[c("hint", "hint_layout", "hint_week")]
+    if (identical(hint, list(hint = 0L, hint_layout = NA_character_, hint_week = NA_integer_)))
+      return(TRUE)
+    if (!identical(got$problem, 1L) || !got$hint %in% 1:3 || is.na(got$hint_week) ||
+        (got$hint == 1L) != is.na(got$hint_layout) || (got$hint == 1L && is.null(layout)))
+      return(FALSE)
+    is.null(reference$ref_hint_fault(x[[got$position]], f, got$hint, got$hint_layout, got$hint_week))
+  }
+}
+
+# --- date-times -------------------------------------------------------------------
+# The calendar day of an instant, `seconds` since 1970-01-01 00:00 UTC, is
+# floor(floor(seconds) / 86400) in UTC: whole seconds first, as POSIXlt
+# counts them.
+
+ref_utc_day <- function(seconds) floor(floor(seconds) / 86400)
+
+# Instants as the R layer passes them: near today, over the years Dates
+# reach and at the ends of the weeks' range (about 1.5e10 days), to the
+# second or finer; NA, NaN and infinities among them.
+draw_seconds <- function(n) {
+  v <- switch(sample(4, 1),
+              1.7e9 + runif(n, -1e9, 1e9),
+              round(1.7e9 + runif(n, -1e9, 1e9)),
+              random_doubles(n) * 86400,
+              sample(c(-1, 1), n, TRUE) * (15032385529 + runif(n, -20, 20)) * 86400)
+  odd <- runif(n) < 0.05
+  v[odd] <- sample(c(NA, NaN, Inf, -Inf, -0.5, 86399.5, -86400, 0), sum(odd), TRUE)
+  v
+}
+
+# Whether `seconds` are what the date-time routines take: doubles, as the
+# R layer makes them.
+seconds_failure <- function(seconds) {
+  if (typeof(seconds) != "double") fails_with(messages$seconds_not_double)
+}
+
+# The fields of a POSIXlt as R makes them (day of the month, month from 0,
+# year from 1900), and now and then out of their ranges, as a POSIXlt
+# edited by hand holds them; R's conversion to Date carries them over.
+draw_posixlt_field <- function(n, typical, odd) {
+  v <- sample(typical, n, TRUE)
+  hit <- runif(n) < runif(1, 0, 0.3)
+  v[hit] <- sample(c(odd, NA, 2147483647L, -2147483647L), sum(hit), TRUE)
+  as.integer(v)
+}
+
+# Day number of day `d` of month `m` (1 to 12) of year `y`.
+ref_civil_day <- function(y, m, d) {
+  month_starts <- c(0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334)
+  reference$ref_new_year(y) + month_starts[m] + (m > 2 & reference$ref_is_leap(y)) + d - 1
+}
+
+# --- zone tables -------------------------------------------------------------------
+# A zone's offsets as zones.R learns them: list(first_day, day_kinds,
+# kinds). UTC day first_day + d (d from 0) is of kind k, bytes 2d + 1 and
+# 2d + 2 of day_kinds, low byte first; kind k (from 0) is kinds[3k + 1:3]:
+# the second of the day at which the offset changes (86400 for none, -1 for
+# a day the table leaves to the R layer), the offset (seconds ahead of UTC)
+# before it and the offset from it on.
+
+zone_day_kinds <- function(bytes) {
+  b <- matrix(as.integer(bytes), nrow = 2)
+  b[1, ] + 256L * b[2, ]
+}
+
+# A table as zones.R makes one: learnt from a zone with many changes, or
+# made up, with offsets that run on from day to day, changing now and then
+# within a day (by an hour, or by most of a day, as Samoa's did), now and
+# then at a UTC midnight; days left to the R layer here and there; a span
+# near 1970, or at the ends of what a table takes.
+draw_zone_table <- function() {
+  days <- sample(c(0:5, 3:60, 400), 1)
+  if (runif(1) < 0.3) {
+    zone <- sample(c("America/New_York", "Pacific/Apia", "Europe/London", "Australia/Lord_Howe",
+                     "Asia/Kathmandu", "America/St_Johns", "Africa/Casablanca", "Europe/Moscow",
+                     "Pacific/Kiritimati", "America/Sao_Paulo"), 1)
+    from <- sample(c(-25567:47482, 15300:15340), 1)
+    learnt <- ns$learn_zone(zone, from, from + days)
+    if (!is.null(learnt)) return(learnt)
+  }
+  first_day <- sample(c(sample(-62091:84005, 1), -99999990, 99999990 - days), 1, prob = c(8, 1, 1))
+  offsets <- c(seq(-43200, 50400, 900), -86399, 86399, 0, 3600, 7200)
+  offset <- sample(offsets, 1)
+  p_change <- runif(1)
+  kinds <- matrix(0, nrow = 3, ncol = days)
+  for (d in seq_len(days)) {
+    if (runif(1) < 0.05) offset <- sample(offsets, 1)
+    after <- if (runif(1) < p_change) sample(offsets, 1) else offset
+    change <- if (after != offset) sample(c(sample.int(86400, 1) - 1, 0, 3600, 86399), 1) else 86400
+    if (runif(1) < 0.03) change <- -1
+    kinds[, d] <- c(change, offset, after)
+    offset <- after
+  }
+  key <- paste(kinds[1, ], kinds[2, ], kinds[3, ])
+  distinct <- unique(key)
+  number <- match(key, distinct) - 1L
+  list(first_day = as.double(first_day), day_kinds = as.raw(rbind(number %% 256L, number %/% 256L)),
+       kinds = as.integer(kinds[, match(distinct, key)]))
+}
+
+# The table, mostly; now and then one the R layer never makes.
+spoil_zone <- function(zone) {
+  if (runif(1) > 0.05) return(zone)
+  wrong <- sample(8, 1)
+  switch(wrong,
+         zone[1:2],
+         NULL,
+         { zone$first_day <- sample(list(1L, NA_real_, 0.5, 1e8, c(1, 2), Inf), 1)[[1]]; zone },
+         { zone$day_kinds <- sample(list(as.raw(1), as.integer(zone$day_kinds)), 1)[[1]]; zone },
+         { zone$kinds <- sample(list(zone$kinds[-1], as.double(zone$kinds)), 1)[[1]]; zone },
+         {
+           zone$kinds[sample.int(max(length(zone$kinds), 1), 1)] <-
+             sample(c(NA, 86400L, -86400L, 86401L, -2L), 1)
+           zone
+         },
+         { zone$day_kinds[sample.int(max(length(zone$day_kinds), 1), 1)] <- as.raw(255); zone },
+         as.pairlist(zone))
+}
+
+# The routines' own checks of a table: NULL when it passes.
+zone_failure <- function(zone) {
+  if (typeof(zone) != "list" || length(zone) != 3L) return(fails_with(messages$zone_list))
+  first <- zone[[1]]
+  kinds <- zone[[3]]
+  if (typeof(first) != "double" || length(first) != 1L || typeof(zone[[2]]) != "raw" ||
+      length(zone[[2]]) %% 2L != 0L || typeof(kinds) != "integer" || length(kinds) %% 3L != 0L)
+    return(fails_with(messages$zone_types))
+  if (!isTRUE(abs(first) < 1e8 && first == floor(first))) return(fails_with(messages$zone_start))
+  kinds <- matrix(kinds, nrow = 3)
+  change <- kinds[1, ]
+  if (anyNA(kinds) || any(change < -1L | change > 86400L) || any(abs(kinds[2:3, ]) >= 86400L))
+    return(fails_with(messages$zone_range))
+  numbers <- zone_day_kinds(zone[[2]])
+  if (length(numbers) && max(numbers) >= length(change)) return(fails_with(messages$zone_lacks))
+  NULL
+}
+
+# The positions of the elements a routine could not answer, as the
+# attribute "unresolved" of its value.
+with_unresolved <- function(value, unresolved) {
+  if (length(unresolved)) attr(value, "unresolved") <- as.double(unresolved)
+  value
+}
+
+# The local day of an instant is floor((floor(s) + offset) / 86400), the
+# offset the one in force at floor(s); instants outside the table's span or
+# on a day it leaves to the R layer are unresolved.
+ref_zoned_weeks <- function(seconds, zone, f) {
+  first <- zone[[1]] * 86400
+  numbers <- zone_day_kinds(zone[[2]])
+  kinds <- matrix(zone[[3]], nrow = 3)
+  inside <- !is.na(seconds) & seconds >= first & seconds < first + 86400 * length(numbers)
+  t <- floor(ifelse(inside, seconds, first))
+  d <- floor((t - first) / 86400)
+  kind <- kinds[, numbers[d + 1] + 1L, drop = FALSE]
+  resolved <- inside & kind[1, ] != -1
+  offset <- ifelse(t - first - 86400 * d < kind[1, ], kind[2, ], kind[3, ])
+  local <- ifelse(resolved, floor((t + offset) / 86400), NA)
+  with_unresolved(reference$ref_week_from_double(local, f), which(is.finite(seconds) & !resolved))
+}
+
+# The first instant of a local day: the one at which the clocks show its
+# midnight, t + offset = 86400 * day, the earlier where they show it twice;
+# where a change of offset within a UTC day jumps past it, the change
+# (unless it jumps past the whole day). A day is unresolved unless the
+# table describes the UTC days before, of and after it: only those hold
+# such instants, offsets being less than a day. A change at a UTC midnight
+# (one day's last offset not the next's first) is none the table names: a
+# midnight it skips is unresolved too.
+ref_zoned_midnight <- function(day, zone) {
+  numbers <- zone_day_kinds(zone[[2]])
+  kinds <- matrix(zone[[3]], nrow = 3)
+  d <- day - zone[[1]]
+  if (!isTRUE(d >= 1 && d + 2 <= length(numbers) && day == floor(day))) return(NA_real_)
+  midnight <- 86400 * day
+  found <- Inf
+  for (u in (d - 1):(d + 1)) {
+    kind <- kinds[, numbers[[u + 1]] + 1L]
+    if (kind[[1]] == -1) return(NA_real_)
+    start <- 86400 * (zone[[1]] + u)
+    change <- start + kind[[1]]
+    pieces <- list(c(start, change, kind[[2]]), c(change, start + 86400, kind[[3]]))
+    for (p in pieces) {
+      if (p[[1]] < p[[2]] && p[[1]] + p[[3]] <= midnight && midnight < p[[2]] + p[[3]])
+        found <- min(found, midnight - p[[3]])
+    }
+    if (kind[[1]] < 86400 && change + kind[[2]] <= midnight && midnight < change + kind[[3]] &&
+        change + kind[[3]] < midnight + 86400)
+      found <- min(found, change)
+  }
+  if (is.finite(found)) found else NA_real_
+}
+
+# Instants in and near a table's span: whole, or fractional, seconds
+# anywhere in it, and next to its changes.
+draw_zoned_seconds <- function(n, zone) {
+  days <- length(zone$day_kinds) %/% 2
+  v <- (zone$first_day + runif(n, -1, days + 1)) * 86400
+  if (runif(1) < 0.5) v <- floor(v)
+  change <- zone$kinds[3L * zone_day_kinds(zone$day_kinds) + 1L]
+  at <- (zone$first_day + seq_len(days) - 1) * 86400 + change
+  at <- at[change >= 0 & change < 86400]
+  near <- runif(n) < 0.3
+  if (length(at)) {
+    v[near] <- sample(at, sum(near), TRUE) + sample(c(-1, -0.5, 0, 0, 0.5, 1), sum(near), TRUE)
+  }
+  odd <- runif(n) < 0.05
+  v[odd] <- sample(c(NA, NaN, Inf, -Inf, zone[[1]] * 86400, (zone[[1]] + days) * 86400), sum(odd), TRUE)
+  v
 }
 
 # --- the groups of rows --------------------------------------------------------
@@ -699,24 +1079,7 @@ fuzz_routines <- list(
   as_grouped_week_from_date = list(
     weight = 5,
     draw = function() list(x = random_object(), type = random_type(), firstday = random_firstday()),
-    expect = function(x, type, firstday) {
-      if (!inherits(x, "Date")) return(fails_with(messages$non_date))
-      f <- read_firstday(firstday)
-      if (is.null(f)) return(fails_with(messages$empty_firstday))
-      if (is.character(f)) return(fails())
-      if (!typeof(x) %in% c("integer", "double")) return(fails_with(messages$corrupted))
-      if (length(type) == 0L) return(fails_with(messages$empty_type))
-      if (!is.character(type)) return(fails())
-      if (is.na(f) || f < 1L || f > 7L) return(fails_with(messages$bad_firstday))
-      days <- plain(x)
-      weeks <- if (is.integer(days)) reference$ref_week_from_int(days, f) else
-        reference$ref_week_from_double(days, f)
-      type1 <- if (is.na(type[1])) "NA" else type[1]
-      klass <- if (f == 1L && type1 == "kivund_isoweek") "kivund_isoweek" else
-        if (f == 7L && type1 == "kivund_epiweek") "kivund_epiweek" else
-          c(paste0("kivund_yearweek_", ns$weekday_names[f]), "kivund_yearweek")
-      returns(structure(weeks, class = klass))
-    }),
+    expect = expected_date_weeks),
 
   as_date_from_isoweek = list(
     weight = 1.5,
@@ -777,26 +1140,19 @@ fuzz_routines <- list(
            number = mostly(function() random_whole_numbers(recycled(n), c(1:53, 1:53, 0, 54)),
                            list("1", TRUE, NULL, list(1))),
            firstday = draw_firstday(), start = draw_start(), week53 = draw_week53(),
-           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_)))
+           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_, Inf, 1e300, 2^63)))
     },
     expect = function(season, number, firstday, start, week53, length) {
       failed <- season_argument_failure(firstday, start, week53)
+      if (is.null(failed)) {
+        failed <- made_arguments_failure(season, number, length, messages$no_length,
+                                         messages$unrecycled_make)
+      }
       if (!is.null(failed)) return(failed)
-      failed <- whole_numbers_failure(season)
-      if (is.null(failed)) failed <- whole_numbers_failure(number)
-      if (!is.null(failed)) return(failed)
-      if (typeof(length) != "double" || base::length(length) != 1L || is.na(length) || length < 0)
-        return(fails_with(messages$no_length))
-      n <- trunc(length)
-      recycles <- function(v) base::length(v) == 1L || base::length(v) == n
-      if (!recycles(season) || !recycles(number)) return(fails_with(messages$unrecycled_make))
-      seasons <- read_whole(season, n, year_limit)
-      numbers <- read_whole(number, n, 1000)
-      # A week number far beyond 53 is simply not a week of the season.
-      numbers$problem[numbers$problem == 3L] <- 2L
-      problem <- ifelse(seasons$problem != 0L, seasons$problem, numbers$problem)
-      missing <- problem == 0L & (seasons$missing | numbers$missing)
-      found <- season_ref_week(seasons$value, numbers$value, firstday, start, week53)
+      read <- read_made(season, number, trunc(length))
+      problem <- read$problem
+      missing <- read$missing
+      found <- season_ref_week(read$year, read$number, firstday, start, week53)
       week <- ifelse(missing, NA, found$week)
       problem[problem == 0L & !missing] <- found$problem[problem == 0L & !missing]
       checked_ref(week, problem)
@@ -1067,7 +1423,7 @@ fuzz_routines <- list(
       if (runif(1) < 0.05) {
         wrong <- sample(names(args), 1)
         args[wrong] <- list(sample(list(NULL, 1L, c(1, 2), -1, "1", c(0.5, 1.5),
-                                        c(0.5, NA), as.double(rows + 1)), 1)[[1]])
+                                        c(0.5, NA), as.double(rows + 1), NaN, Inf, -Inf, 2^63), 1)[[1]])
       }
       args
     },
@@ -1076,9 +1432,251 @@ fuzz_routines <- list(
           typeof(probs) != "double")
         return(fails_with(messages$malformed_rows))
       n <- trunc(rows)
-      if (n < 0 || (if (n == 0) length(values) != 0 else length(values) %% n != 0))
+      if (is.na(n) || n < 0 || n > longest_vector ||
+          (if (n == 0) length(values) != 0 else length(values) %% n != 0))
         return(fails_with(messages$wrong_size))
       if (any(!(probs >= 0 & probs <= 1) | is.na(probs))) return(fails_with(messages$probability))
       returns(ref_row_summaries(values, n, probs), same = same_summaries(values, n))
+    })
+,
+
+  make_weeks = list(
+    weight = 2,
+    draw = function() {
+      n <- sample(c(0:20, random_length()), 1)
+      list(year = mostly(function() draw_years(recycled(n)), list("2020", TRUE, NULL, list(2020))),
+           number = mostly(function() draw_numbers(recycled(n)), list("1", TRUE, NULL, list(1))),
+           firstday = draw_firstday(),
+           length = mostly(function() as.double(n), list(NaN, -1, n, c(n, n), NA_real_, Inf, 1e300, 2^63)))
+    },
+    expect = function(year, number, firstday, length) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (is.null(failed)) {
+        failed <- made_arguments_failure(year, number, length, messages$no_weeks_length,
+                                         messages$unrecycled_weeks)
+      }
+      if (!is.null(failed)) return(failed)
+      read <- read_made(year, number, trunc(length))
+      go <- read$problem == 0L & !read$missing
+      y <- ifelse(go, read$year, 2000)
+      w <- ifelse(go, read$number, 1)
+      week <- reference$ref_first_week(y, firstday) + w - 1
+      problem <- ifelse(w < 1 | w > reference$ref_weeks_in_year(y, firstday), 2L,
+                        ifelse(reference$in_int32(week), 0L, 3L))
+      checked_ref(ifelse(read$missing, NA, week), ifelse(go, problem, read$problem))
+    }),
+
+  shift_weeks = list(
+    weight = 2,
+    draw = function() {
+      n <- random_length()
+      typical <- c(-3:3, -3:3, -120:120, 2^32, 2^32 + 1, -2^32 - 1, 2147483647, -2147483647)
+      list(x = random_class(draw_weeks(n)),
+           by = mostly(function() random_whole_numbers(recycled(n), typical),
+                       list("1", TRUE, NULL, list(1))))
+    },
+    expect = function(x, by) {
+      if (typeof(x) != "integer") return(fails_with(messages$shift_non_integer))
+      failed <- whole_numbers_failure(by)
+      if (!is.null(failed)) return(failed)
+      weeks <- plain(x)
+      n <- length(weeks)
+      if (!length(by) %in% c(1L, n)) return(fails_with(messages$unrecycled_shift))
+      # A shift beyond 2^32 weeks leaves the range from any week: NA, as a
+      # week moved past either end is; a fraction stops the routine, where
+      # there is a week to move.
+      shifts <- read_whole(by, n, 2^32)
+      moved <- as.double(weeks) + shifts$value
+      lost <- shifts$missing | shifts$problem == 3L | !reference$in_int32(moved)
+      checked_ref(ifelse(lost, NA, moved), ifelse(shifts$problem == 4L, 4L, 0L))
+    }),
+
+  week_extremes = list(
+    weight = 1.5,
+    draw = function() {
+      list(x = random_class(draw_weeks(random_length())),
+           na_rm = mostly(function() runif(1) < 0.5, list(NA, 1L, c(TRUE, FALSE), logical(), "TRUE",
+                                                         NULL)))
+    },
+    expect = function(x, na_rm) {
+      if (typeof(x) != "integer" || typeof(na_rm) != "logical" || length(na_rm) != 1L)
+        return(fails_with(messages$malformed_extremes))
+      weeks <- plain(x)
+      known <- weeks[!is.na(weeks)]
+      if (!length(known) || (anyNA(weeks) && !isTRUE(na_rm))) return(returns(c(NA_integer_, NA_integer_)))
+      returns(range(known))
+    }),
+
+  week_label_part = list(
+    weight = 1.5,
+    draw = function() {
+      list(x = random_class(draw_weeks(random_length())), firstday = draw_firstday(),
+           part = mostly(function() sample(0:1, 1), c(bad_scalars, list(2L, -1L))))
+    },
+    expect = function(x, firstday, part) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (!is.null(failed)) return(failed)
+      if (typeof(x) != "integer" || typeof(part) != "integer" || length(part) != 1L)
+        return(fails_with(messages$part_types))
+      # Part 0 is the week-year; any other, the week number.
+      parts <- season_ref_parts(plain(x), firstday)
+      returns(as.integer(if (identical(part, 0L)) parts$year else parts$number))
+    }),
+
+  format_week_labels = list(
+    weight = 1.5,
+    draw = function() list(x = random_class(draw_weeks(random_length())), firstday = draw_firstday()),
+    expect = function(x, firstday) expected_labels(x, firstday, "%G-W%V")),
+
+  format_week_layout = list(
+    weight = 1.5,
+    draw = function() {
+      list(x = random_class(draw_weeks(random_length())), firstday = draw_firstday(),
+           layout = draw_layout())
+    },
+    expect = expected_labels),
+
+  parse_week_text = list(
+    weight = 2,
+    draw = function() {
+      n <- sample(c(0:12, random_length()), 1)
+      firstday <- draw_firstday()
+      layout <- if (runif(1) < 0.5) NULL else draw_layout()
+      f <- if (one_integer_in(firstday, 1L, 7L)) firstday else 1L
+      writes <- is.null(layout) || is.null(layout_failure(layout))
+      x <- mostly(function() draw_week_text(n, f, if (writes) layout),
+                  list(NULL, 1L, factor("2024-W01"), list("2024-W01")))
+      list(x = random_class(x), firstday = firstday, layout = layout)
+    },
+    expect = function(x, firstday, layout) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (!is.null(failed)) return(failed)
+      if (typeof(x) != "character") return(fails_with(messages$text_non_character))
+      if (!is.null(layout)) failed <- layout_failure(layout)
+      if (!is.null(failed)) return(failed)
+      want <- reference$ref_read_week_text(plain(x), firstday, layout)
+      want$problem <- match(want$problem, ns$problems, nomatch = 0L)
+      returns(want, same = same_reading(x, firstday, layout))
+    })
+,
+
+  as_grouped_week_from_plain_date = list(
+    weight = 2,
+    draw = function() {
+      # The constructors pass what users give them: plain Dates, mostly,
+      # with or without names.
+      x <- mostly(function() {
+        n <- random_length()
+        days <- if (runif(1) < 0.5) random_doubles(n) else random_ints(n)
+        if (runif(1) < 0.3) names(days) <- sample(c("a", "b", NA), length(days), TRUE)
+        structure(days, class = "Date")
+      }, list(random_object()), p_bad = 0.3)
+      list(x = x, type = mostly(function() sample(c("kivund_isoweek", "kivund_epiweek",
+                                                    "kivund_yearweek"), 1), list(random_type())),
+           firstday = mostly(function() sample(1:7, 1), list(random_firstday())))
+    },
+    expect = function(x, type, firstday) {
+      # Anything but a plain Date is left to the R layer.
+      if (!typeof(x) %in% c("integer", "double") || !identical(oldClass(x), "Date"))
+        return(returns(NULL))
+      want <- expected_date_weeks(x, type, firstday)
+      if (!want$error) attr(want$value, "names") <- names(x)
+      want
+    }),
+
+  utc_day_span = list(
+    weight = 1,
+    draw = function() {
+      list(x = mostly(function() draw_seconds(sample(c(0:3, random_length()), 1)),
+                      list(1L, NULL, "1", as.Date("2024-01-01"), NA)))
+    },
+    expect = function(x) {
+      failed <- seconds_failure(x)
+      if (!is.null(failed)) return(failed)
+      seconds <- plain(x)
+      days <- ref_utc_day(seconds[is.finite(seconds)])
+      returns(if (length(days)) range(days) else double())
+    }),
+
+  group_utc_seconds = list(
+    weight = 2,
+    draw = function() {
+      x <- mostly(function() draw_seconds(random_length()), list(1L, NULL, "1", NA, list(1)))
+      if (is.double(x) && runif(1) < 0.3) {
+        x <- structure(x, class = c("POSIXct", "POSIXt"), tzone = "UTC")
+      }
+      list(x = x, firstday = draw_firstday())
+    },
+    expect = function(x, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (is.null(failed)) failed <- seconds_failure(x)
+      if (!is.null(failed)) return(failed)
+      returns(reference$ref_week_from_double(ref_utc_day(plain(x)), firstday))
+    }),
+
+  group_posixlt_dates = list(
+    weight = 2,
+    draw = function() {
+      n <- random_length()
+      fields <- list(
+        mday = draw_posixlt_field(n, 1:31, c(0L, -1L, 32L, 400L, -1000000L, 1000000L, 1000001L,
+                                             -1000001L)),
+        mon = draw_posixlt_field(n, 0:11, c(-1L, 12L, 13L, -13L, 1200L, -2147483646L)),
+        year = draw_posixlt_field(n, 0:200, c(-1900L, -1901L, 8099L, 8100L, 5879610L, -5879610L)))
+      if (runif(1) < 0.05) {
+        wrong <- sample(names(fields), 1)
+        fields[wrong] <- list(sample(list(as.double(fields[[wrong]]), fields[[wrong]][-1], NULL, "1"),
+                                     1)[[1]])
+      }
+      c(fields, list(firstday = draw_firstday()))
+    },
+    expect = function(mday, mon, year, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (!is.null(failed)) return(failed)
+      if (typeof(mday) != "integer" || typeof(mon) != "integer" || typeof(year) != "integer" ||
+          length(mon) != length(mday) || length(year) != length(mday))
+        return(fails_with(messages$posixlt_fields))
+      known <- !is.na(mday) & abs(mday) <= 1e6 & !is.na(mon) & !is.na(year)
+      m <- ifelse(known, mon, 0)
+      day <- ref_civil_day(year + 1900 + floor(m / 12), m %% 12 + 1, mday)
+      returns(reference$ref_week_from_double(ifelse(known, day, NA), firstday))
+    })
+,
+
+  group_zoned_seconds = list(
+    weight = 2,
+    draw = function() {
+      zone <- draw_zone_table()
+      x <- mostly(function() draw_zoned_seconds(random_length(), zone), list(1L, NULL, "1", NA))
+      list(x = x, zone = spoil_zone(zone), firstday = draw_firstday())
+    },
+    expect = function(x, zone, firstday) {
+      failed <- season_argument_failure(firstday, 1L)
+      if (is.null(failed)) failed <- seconds_failure(x)
+      if (is.null(failed)) failed <- zone_failure(zone)
+      if (!is.null(failed)) return(failed)
+      returns(ref_zoned_weeks(plain(x), zone, firstday))
+    }),
+
+  zoned_midnights = list(
+    weight = 1.5,
+    draw = function() {
+      zone <- draw_zone_table()
+      n <- random_length()
+      days <- mostly(function() {
+        v <- zone$first_day + sample(-3:(length(zone$day_kinds) %/% 2 + 2), n, TRUE)
+        odd <- runif(n) < 0.05
+        v[odd] <- sample(c(NA, NaN, Inf, -Inf, 0.5, 1e300, zone$first_day + 1.5), sum(odd), TRUE)
+        v
+      }, list(1L, NULL, "1", NA))
+      list(days = days, zone = spoil_zone(zone))
+    },
+    expect = function(days, zone) {
+      if (typeof(days) != "double") return(fails_with(messages$midnight_days))
+      failed <- zone_failure(zone)
+      if (!is.null(failed)) return(failed)
+      days <- plain(days)
+      instants <- vapply(days, ref_zoned_midnight, 0, zone = zone)
+      returns(with_unresolved(instants, which(is.na(instants) & !is.na(days))))
     })
 )

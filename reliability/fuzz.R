@@ -41,7 +41,7 @@ random_doubles <- function(n) {
   hit <- runif(n) < runif(1, 0, 0.5)
   v[hit] <- sample(special_doubles, sum(hit), replace = TRUE)
   nans <- runif(n) < 0.02
-  v[nans] <- replicate(sum(nans), nan_payload())
+  v[nans] <- vapply(seq_len(sum(nans)), function(i) nan_payload(), 0)
   v
 }
 
@@ -199,6 +199,7 @@ for (i in seq_len(calls)) {
 cat(sprintf("fuzz: %s\n", paste0(names(counts), " ", counts, " (",
             ifelse(is.na(returned[names(counts)]), 0L, returned[names(counts)]), " returned)",
             collapse = ", ")))
-cat(sprintf("fuzz: no reference for %s\n", toString(setdiff(registered, names(fuzz_routines)))))
+unreferenced <- setdiff(registered, names(fuzz_routines))
+if (length(unreferenced)) cat(sprintf("fuzz: no reference for %s\n", toString(unreferenced)))
 cat(sprintf("fuzz: %d calls, %d failed (seed %d)\n", calls, failures, seed))
 quit(status = if (failures > 0L) 1L else 0L)

@@ -45,6 +45,17 @@ inline int checked_firstday(SEXP firstday) {
   return f;
 }
 
+// The number of elements the R layer asks a routine to make, passed as one
+// double: anything but a number from 0 to R's longest vector (a double
+// beyond every R_xlen_t would not even convert) is a fault of the caller,
+// raised with `message`.
+inline R_xlen_t checked_length(SEXP length, const char *message) {
+  if (TYPEOF(length) != REALSXP || XLENGTH(length) != 1) kivund::internal_error(message);
+  const double n = REAL_RO(length)[0];
+  if (!(n >= 0 && n <= static_cast<double>(R_XLEN_T_MAX))) kivund::internal_error(message);
+  return static_cast<R_xlen_t>(n);
+}
+
 }  // namespace kivund
 
 #endif

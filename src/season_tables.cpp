@@ -100,7 +100,10 @@ SEXP row_summaries(SEXP values, SEXP rows, SEXP probs) {
   if (TYPEOF(values) != REALSXP || TYPEOF(rows) != REALSXP || XLENGTH(rows) != 1 ||
       TYPEOF(probs) != REALSXP)
     kivund::internal_error("INTERNAL ERROR: row_summaries called with malformed arguments.");
-  const R_xlen_t n = static_cast<R_xlen_t>(REAL_RO(rows)[0]);
+  // Rows beyond every R_xlen_t (or NaN) would not even convert.
+  const double row_count = REAL_RO(rows)[0];
+  const bool countable = row_count > -1 && row_count <= static_cast<double>(R_XLEN_T_MAX);
+  const R_xlen_t n = countable ? static_cast<R_xlen_t>(row_count) : -1;
   const R_xlen_t total = XLENGTH(values);
   if (n < 0 || (n == 0 ? total != 0 : total % n != 0))
     kivund::internal_error("INTERNAL ERROR: row_summaries given a matrix of the wrong size.");

@@ -259,9 +259,8 @@ SEXP make_season_weeks(SEXP season, SEXP number, SEXP firstday, SEXP start, SEXP
   const int s = kivund::checked_start(start);
   const kivund::week53_rule rule = kivund::checked_rule(week53);
   const kivund::whole_number_reader seasons(season), numbers(number);
-  if (TYPEOF(length) != REALSXP || XLENGTH(length) != 1 || !(REAL_RO(length)[0] >= 0))
-    kivund::internal_error("INTERNAL ERROR: make_season_weeks called without a length.");
-  const R_xlen_t n = static_cast<R_xlen_t>(REAL_RO(length)[0]);
+  const R_xlen_t n =
+      kivund::checked_length(length, "INTERNAL ERROR: make_season_weeks called without a length.");
   if ((seasons.count != 1 && seasons.count != n) || (numbers.count != 1 && numbers.count != n))
     kivund::internal_error("INTERNAL ERROR: make_season_weeks called with unrecycled arguments.");
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));

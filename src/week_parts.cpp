@@ -40,9 +40,8 @@ SEXP week_label_part(SEXP x, SEXP firstday, SEXP part) {
 SEXP make_weeks(SEXP year, SEXP number, SEXP firstday, SEXP length) {
   const int f = kivund::checked_firstday(firstday);
   const kivund::whole_number_reader years(year), numbers(number);
-  if (TYPEOF(length) != REALSXP || XLENGTH(length) != 1 || !(REAL_RO(length)[0] >= 0))
-    kivund::internal_error("INTERNAL ERROR: make_weeks called without a length.");
-  const R_xlen_t n = static_cast<R_xlen_t>(REAL_RO(length)[0]);
+  const R_xlen_t n =
+      kivund::checked_length(length, "INTERNAL ERROR: make_weeks called without a length.");
   if ((years.count != 1 && years.count != n) || (numbers.count != 1 && numbers.count != n))
     kivund::internal_error("INTERNAL ERROR: make_weeks called with unrecycled arguments.");
   SEXP result = PROTECT(Rf_allocVector(INTSXP, n));

@@ -141,3 +141,22 @@ ref_read_week_text <- function(x, f, layout = NULL) {
   }
   list(value = value, position = 0, problem = NA_character_, year = 0, weeks = 0L)
 }
+
+# NULL when the near miss the reader names for malformed text holds, or
+# what is wrong with it: hint 1, the default forms read the text as
+# `hint_week`; 2, `hint_layout` does; 3, a week number of one digit that
+# `hint_layout` reads as it is, and that with its leading zero reads as the
+# same week in the layout of two digits.
+ref_hint_fault <- function(text, f, hint, hint_layout, hint_week) {
+  read <- switch(hint,
+    ref_read_one(text, f, NULL),
+    ref_read_one(text, f, hint_layout),
+    {
+      padded <- sub("([Ww])([1-9])$", "\\10\\2", text)
+      two_digits <- ref_read_one(padded, f, sub("%-V", "%V", hint_layout, fixed = TRUE))
+      if (!identical(two_digits$week, hint_week)) return("hint 3 pads to another week")
+      ref_read_one(text, f, hint_layout)
+    })
+  if (!identical(read$week, hint_week)) return(paste("hint", hint, "names the wrong week"))
+  NULL
+}

@@ -226,7 +226,16 @@ test_that("the routines' own faults, reached only past the R layer's checks, say
     list(quote(native_parse_text("2021-W05", 0L)),
          "INTERNAL ERROR: Invalid firstday for kivund_yearweek object."),
     list(quote(native_parse_text(202105, 1L)),
-         "INTERNAL ERROR: week text asked of a non-character vector.")
+         "INTERNAL ERROR: week text asked of a non-character vector."),
+    # Lengths no vector has, which a double beyond every R_xlen_t is.
+    list(quote(native_make_weeks(2020, 1, 1L, Inf)),
+         "INTERNAL ERROR: make_weeks called without a length."),
+    list(quote(native_make_season_weeks(2020, 1, 1L, 40L, 0L, 1e300)),
+         "INTERNAL ERROR: make_season_weeks called without a length."),
+    list(quote(.Call(C_row_summaries, numeric(), NaN, 0.5)),
+         "INTERNAL ERROR: row_summaries given a matrix of the wrong size."),
+    list(quote(.Call(C_row_summaries, numeric(), -Inf, 0.5)),
+         "INTERNAL ERROR: row_summaries given a matrix of the wrong size.")
   )
   for (case in cases) {
     cnd <- tryCatch(eval(case[[1]], ns), error = identity)
