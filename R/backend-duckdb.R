@@ -50,7 +50,7 @@ duckdb_existing <- function(target, catalogue) {
 # So the bodies write no operator but comparisons, and call every built-in
 # by name in the system catalogue, found there whatever the path; kivund's
 # own helpers are called by catalog and schema (duckdb_catalogue()).
-duckdb_system_functions <- c("abs", "add", "concat", "dayofyear", "divide", "error", "isodow",
+duckdb_system_functions <- c("abs", "add", "concat", "dayofweek", "dayofyear", "divide", "error", "isodow",
                              "left", "length", "list_extract", "list_position", "list_transform",
                              "list_value", "lower", "lpad", "mod", "printf",
                              "regexp_full_match", "split_part", "strftime", "struct_extract", "struct_pack",
@@ -155,10 +155,13 @@ duckdb_catalogue <- function(target) {
     x_number, w, k("kivund_weeks_before", t)))))
 
   # The week start of a date d on the grid of firstday f: d less its
-  # position in its week (isodow(): 1 on Monday to 7 on Sunday).
+  # position in its week (isodow(): 1 on Monday to 7 on Sunday; dayofweek():
+  # 0 on Sunday to 6 on Saturday, the position in a Sunday week, with no
+  # remainder to take).
   start <- function(d, f) {
     isodow <- sprintf("isodow(%s)", d)
     position <- if (identical(f, "1")) sprintf("subtract(%s, 1)", isodow) else
+      if (identical(f, "7")) sprintf("dayofweek(%s)", d) else
       sprintf("mod(add(%s, %s), 7)", isodow,
               if (grepl("^[1-7]$", f)) (7L - as.integer(f)) %% 7L else sprintf("subtract(7, %s)", f))
     sprintf("subtract(%s, CAST(%s AS INTEGER))", d, position)
