@@ -1518,7 +1518,7 @@ fuzz_routines <- list(
       if (!is.null(failed)) return(failed)
       if (typeof(x) != "integer" || typeof(part) != "integer" || length(part) != 1L)
         return(fails_with(messages$part_types))
-      # Part 0 is the week-year; any other, the week number.
+      # A part of 0 asks for the week-year; any other, the week number.
       parts <- season_ref_parts(plain(x), firstday)
       returns(as.integer(if (identical(part, 0L)) parts$year else parts$number))
     }),
