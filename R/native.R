@@ -107,9 +107,10 @@ native_group_zoned_seconds <- function(seconds, zone, firstday) {
   .Call(C_group_zoned_seconds, seconds, zone, firstday)
 }
 
-# The instant of each day's local midnight; the positions of the days the
-# table cannot answer (outside its span, or a midnight the clocks skip or
-# repeat) are the attribute "unresolved".
+# The instant each local day starts (its midnight; where the clocks skip
+# midnight, the change that jumps past it; where they show it twice, the
+# earlier); the positions of the days the table cannot answer (outside its
+# span, or a day the zone skips whole) are the attribute "unresolved".
 native_zoned_midnights <- function(days, zone) .Call(C_zoned_midnights, days, zone)
 
 # Weeks of the dates in a POSIXlt's integer fields mday, mon and year.

@@ -242,11 +242,10 @@ SEXP group_posixlt_dates(SEXP mday, SEXP mon, SEXP year, SEXP firstday) {
   return result;
 }
 
-// The instant of local midnight starting each day (a Date's day count) in
-// the zone: the one second t with t + offset(t) = 86400 * day. Days whose
-// midnight the clocks skip or repeat, or that lie near no part of the span,
-// are left NA and listed (attribute "unresolved") for the R layer; missing
-// days stay NA.
+// The first instant of each day (a Date's day count) in the zone, as
+// zoned_midnight() finds it. Days the zone skips whole, or that lie near no
+// part of the span, are left NA and listed (attribute "unresolved") for the
+// R layer; missing days stay NA.
 SEXP zoned_midnights(SEXP days, SEXP zone) {
   if (TYPEOF(days) != REALSXP)
     kivund::internal_error("INTERNAL ERROR: zoned_midnights takes double day counts.");
